@@ -1,0 +1,23 @@
+// Pixel formats the kit draws in, and colour packing between them. Pure functions;
+// nothing here knows about windows or files.
+#pragma once
+#include <cstdint>
+
+enum class PixelFormat {
+    Xrgb8888,  // 32 bits per pixel, 0x00RRGGBB; the top byte is ignored
+    Rgb565,    // 16 bits per pixel, 5-6-5
+    Rgb555,    // 16 bits per pixel, 5-5-5, top bit unused
+};
+
+int BytesPerPixel(PixelFormat format);
+
+// The value of (red, green, blue) in the format. Only the low 8 bits of each
+// component count (256 acts as 0, -1 as 255); at 16 bits the low bits are dropped.
+uint32_t PackColour(PixelFormat format, int red, int green, int blue);
+
+// 0x00RRGGBB reduced to the format (low bits dropped at 16 bits).
+uint32_t FromXrgb(PixelFormat format, uint32_t xrgb);
+
+// A value of the format widened back to 0x00RRGGBB, each component's top bits
+// repeated into its low bits so that full intensity stays 255.
+uint32_t ToXrgb(PixelFormat format, uint32_t value);

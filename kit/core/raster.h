@@ -1,0 +1,25 @@
+// Software drawing into a Framebuffer: clear, filled box and the rotated picture.
+// Pure functions of their inputs; they clip to the framebuffer and touch nothing
+// outside it.
+#pragma once
+#include <cstdint>
+
+#include "framebuffer.h"
+#include "picture.h"
+
+void ClearFrame(Framebuffer& target);
+
+// Fills x1 <= x < x2, y1 <= y < y2 (clipped) with a value already in target.format.
+void FillRect(Framebuffer& target, int x1, int y1, int x2, int y2, uint32_t colour);
+
+struct RotatedDraw {
+    double centreX = 0;  // where the picture's centre lands
+    double centreY = 0;
+    double scale = 1;    // negative: turned a further 180 degrees; 0: nothing drawn
+    double angle = 0;    // radians, clockwise on screen
+    bool transparent = true;
+    bool mirrored = false;
+};
+
+// picture.format must equal target.format.
+void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how);

@@ -1,0 +1,8 @@
+// The kit's table of loaded pictures (pictures.cpp).
+#pragma once
+#include "../core/picture.h"
+
+const Picture* FindPicture(int handle);  // null for an invalid handle
+void ResetTransparentColour();           // black, as Initialise leaves it
+void ReloadPictures();                   // from their files, after the screen changed
+void ReleasePictures();

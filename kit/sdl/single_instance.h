@@ -1,0 +1,23 @@
+// One copy of a kit program per X display: the check Initialise makes before SDL
+// starts. Only X11 is covered; on any other platform, or with no reachable
+// display, nothing is checked and SDL's own start-up reports what is wrong.
+#pragma once
+
+// The class every kit window carries (WM_CLASS on X11), the same for every program
+// built on the kit, so that any of them counts as "another copy".
+inline constexpr const char kKitWindowClass[] = "BrelvoKit";
+
+enum class InstanceCheck {
+    First,        // no other kit window on this display; the claim is held until released
+    AnotherRuns,  // a kit window, or a kit program about to make one, is already there
+    NotChecked,   // the display could not be opened
+};
+
+// Puts windowClass into SDL_VIDEO_X11_WMCLASS for the windows SDL will make, then
+// looks for a top-level window of that class or a running claim on this display,
+// and claims the display when there is neither. Call before SDL_Init.
+InstanceCheck ClaimSingleInstance(const char* windowClass);
+
+// Gives the claim up; call at shut down, after the window has gone. Safe to call
+// when nothing was claimed.
+void ReleaseSingleInstance();
