@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds brelvo if needed and runs it on the sample picture. Arguments go to the
+# program: up to seven numbers (see README.md).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/tools/ensure_packages.sh"
+ensure_packages "${BUILD_PACKAGES[@]}"
+
+cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$here/build/release" -j"$(nproc)"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "brelvo needs an X display; with none here, try: xvfb-run -s '-screen 0 1024x768x24' $0 $*" >&2
+    exit 1
+fi
+
+# The program reads brelvo.bmp and writes AppLog.txt in its working directory.
+rundir="$here/build/run"
+mkdir -p "$rundir"
+[ -f "$rundir/brelvo.bmp" ] || cp "$here/assets/brelvo.bmp" "$rundir/"
+cd "$rundir"
+exec "$here/build/release/src/brelvo" "$@"
