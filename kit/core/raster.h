@@ -21,5 +21,8 @@ struct RotatedDraw {
     bool mirrored = false;
 };
 
-// picture.format must equal target.format.
+// Nearest-neighbour, clipped to the target, with cost bounded by the pixels it
+// covers there whatever the scale. NaN or infinite values draw nothing. Nothing
+// is drawn when picture.format differs from target.format or a side of the
+// picture exceeds 65536 pixels.
 void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how);

@@ -1,0 +1,63 @@
+// Colour packing between 0x00RRGGBB and the formats the kit draws in. Knows
+// nothing of windows, files or drawing.
+#include "pixel_format.h"
+
+int BytesPerPixel(PixelFormat format) {
+    return format == PixelFormat::Xrgb8888 ? 4 : 2;
+}
+
+namespace {
+
+uint32_t LowByte(int component) {
+    // Conversion to unsigned is modular, so -1 becomes 255 and 300 becomes 44.
+    return static_cast<uint32_t>(component) & 0xFFu;
+}
+
+// Repeats a component's top bits into the low bits it lost, so that 31 or 63
+// widens to 255 and 0 stays 0.
+uint32_t Widen(uint32_t component, int bits) {
+    const uint32_t shifted = component << (8 - bits);
+    return shifted | (shifted >> bits);
+}
+
+}  // namespace
+
+uint32_t PackColour(PixelFormat format, int red, int green, int blue) {
+    return FromXrgb(format, (LowByte(red) << 16) | (LowByte(green) << 8) | LowByte(blue));
+}
+
+uint32_t FromXrgb(PixelFormat format, uint32_t xrgb) {
+    const uint32_t r = (xrgb >> 16) & 0xFFu;
+    const uint32_t g = (xrgb >> 8) & 0xFFu;
+    const uint32_t b = xrgb & 0xFFu;
+    switch (format) {
+        case PixelFormat::Rgb565:
+            return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        case PixelFormat::Rgb555:
+            return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        case PixelFormat::Xrgb8888:
+            break;
+    }
+    return xrgb & 0x00FFFFFFu;
+}
+
+uint32_t ToXrgb(PixelFormat format, uint32_t value) {
+    uint32_t r = 0;
+    uint32_t g = 0;
+    uint32_t b = 0;
+    switch (format) {
+        case PixelFormat::Rgb565:
+            r = Widen((value >> 11) & 0x1Fu, 5);
+            g = Widen((value >> 5) & 0x3Fu, 6);
+            b = Widen(value & 0x1Fu, 5);
+            break;
+        case PixelFormat::Rgb555:
+            r = Widen((value >> 10) & 0x1Fu, 5);
+            g = Widen((value >> 5) & 0x1Fu, 5);
+            b = Widen(value & 0x1Fu, 5);
+            break;
+        case PixelFormat::Xrgb8888:
+            return value & 0x00FFFFFFu;
+    }
+    return (r << 16) | (g << 8) | b;
+}
