@@ -1,0 +1,644 @@
+"""Running the real brelvo binary under Xvfb for end-to-end tests.
+
+Holds the X server (with an optional window manager), one run of the program in
+its own working directory, screenshots read exactly from XWD files, real key
+presses through xdotool, and a BMP writer for fixture pictures. Python's
+standard library only; the X tools (Xvfb, xdotool, xwininfo, xwd, xrandr,
+evilwm) are run as programs. What to check is left to the tests.
+
+The binary and the C helpers come from the environment that CMake sets:
+BRELVO_BIN, BRELVO_TOOLS_DIR, and BRELVO_E2E_ARTIFACTS (where screenshots are
+saved as PNG for a human to look at; optional). BRELVO_E2E_KEEP=1 keeps each
+run's working directory (log, stdout, stderr). Outside ctest, set them by hand:
+
+    BRELVO_BIN=build/src/brelvo BRELVO_TOOLS_DIR=build/tests/e2e/tools \
+        /usr/bin/python3 tests/e2e/test_spinner.py -v
+
+In short: `with Display(SCREEN_16, wm=True) as display:` then
+`run = Run(display, args, picture)`, `run.start()`, `run.wait_for_window()`,
+`run.hold_key("Up")`, `run.screenshot()`, `run.wait_for_exit()`; every wait
+polls for its condition up to a generous timeout and fails with the log.
+"""
+
+import array
+import collections
+import math
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SCREEN_32 = "1024x768x24"  # depth 24 is stored in 32 bits per pixel
+SCREEN_16 = "1024x768x16"  # RGB 5-6-5
+
+MAGENTA = (255, 0, 255)
+CLIENT_SIZE = (640, 480)
+CENTRE = (320, 240)
+
+
+def _env_path(name):
+    value = os.environ.get(name)
+    if not value:
+        raise unittest.SkipTest(name + " is not set; run the end-to-end tests through ctest")
+    return value
+
+
+def brelvo_bin():
+    return _env_path("BRELVO_BIN")
+
+
+def tool(name):
+    return os.path.join(_env_path("BRELVO_TOOLS_DIR"), name)
+
+
+def wait_until(condition, timeout, what, interval=0.05):
+    """Poll condition() until it returns something truthy; that value is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------
+# Screenshots
+
+
+class XwdImage:
+    """A ZPixmap screenshot: raw pixel values in the screen's own format.
+
+    Reading the file ourselves keeps 16-bit values exact; converters widen them
+    in their own ways.
+    """
+
+    def __init__(self, width, height, bits_per_pixel, masks, pixels):
+        self.width = width
+        self.height = height
+        self.bits_per_pixel = bits_per_pixel
+        self.masks = masks  # (red, green, blue)
+        self.pixels = pixels  # array of raw values, row by row
+
+    @classmethod
+    def parse(cls, data):
+        if len(data) < 100:
+            raise ValueError("XWD file too short")
+        header = struct.unpack(">25I", data[:100])
+        header_size, version, pixmap_format = header[0], header[1], header[2]
+        width, height = header[4], header[5]
+        byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+        masks = (header[14], header[15], header[16])
+        ncolors = header[19]
+        if version != 7 or pixmap_format != 2:
+            raise ValueError("not a version 7 ZPixmap XWD file")
+        if bits_per_pixel not in (16, 32):
+            raise ValueError("unsupported bits per pixel: %d" % bits_per_pixel)
+        offset = header_size + ncolors * 12  # each colour entry is 12 bytes
+        code = "H" if bits_per_pixel == 16 else "I"
+        if array.array(code).itemsize * 8 != bits_per_pixel:
+            code = "L"
+        row_bytes = width * bits_per_pixel // 8
+        raw = bytearray()
+        if bytes_per_line == row_bytes:
+            raw += data[offset:offset + row_bytes * height]
+        else:
+            for y in range(height):
+                start = offset + y * bytes_per_line
+                raw += data[start:start + row_bytes]
+        if bits_per_pixel == 32 and masks[0] | masks[1] | masks[2] == 0xFFFFFF:
+            # Depth 24 in 32-bit pixels: the spare byte holds whatever the client
+            # wrote there (often 0xFF), which no colour comparison should see.
+            spare = 3 if byte_order == 0 else 0
+            raw[spare::4] = bytes(len(raw) // 4)
+        pixels = array.array(code)
+        pixels.frombytes(bytes(raw))
+        if len(pixels) != width * height:
+            raise ValueError("XWD file truncated")
+        file_little = byte_order == 0  # LSBFirst
+        if file_little != (sys.byteorder == "little"):
+            pixels.byteswap()
+        return cls(width, height, bits_per_pixel, masks, pixels)
+
+    def pixel(self, x, y):
+        return self.pixels[y * self.width + x]
+
+    def pack(self, rgb):
+        """The raw value this screen stores for an 8-bit colour, low bits dropped."""
+        value = 0
+        for component, mask in zip(rgb, self.masks):
+            shift, bits = _mask_shift_bits(mask)
+            value |= ((component & 0xFF) >> (8 - bits)) << shift
+        return value
+
+    def unpack(self, value):
+        """An 8-bit colour from a raw value; short components are widened by
+        repeating their high bits, so 5-bit 31 gives 255."""
+        result = []
+        for mask in self.masks:
+            shift, bits = _mask_shift_bits(mask)
+            component = (value & mask) >> shift
+            widened = component << (8 - bits)
+            filled = bits
+            while filled < 8:
+                widened |= component << (8 - bits) >> filled
+                filled += bits
+            result.append(widened & 0xFF)
+        return tuple(result)
+
+    def rgb(self, x, y):
+        return self.unpack(self.pixel(x, y))
+
+    def crop(self, x, y, width, height):
+        pixels = array.array(self.pixels.typecode)
+        for row in range(y, y + height):
+            start = row * self.width + x
+            pixels.extend(self.pixels[start:start + width])
+        return XwdImage(width, height, self.bits_per_pixel, self.masks, pixels)
+
+    def count(self, value):
+        return self.pixels.count(value)
+
+    def histogram(self):
+        return collections.Counter(self.pixels)
+
+    def centroid(self, value):
+        """Mean (x, y) of the pixels equal to value, with their number; None if none."""
+        sum_x = sum_y = n = 0
+        for y in range(self.height):
+            row = self.pixels[y * self.width:(y + 1) * self.width]
+            in_row = row.count(value)
+            if not in_row:
+                continue
+            sum_y += y * in_row
+            n += in_row
+            sum_x += sum(x for x, v in enumerate(row) if v == value)
+        if n == 0:
+            return None
+        return (sum_x / n, sum_y / n, n)
+
+
+def _mask_shift_bits(mask):
+    if mask == 0:
+        return 0, 0
+    shift = (mask & -mask).bit_length() - 1
+    bits = bin(mask >> shift).count("1")
+    return shift, bits
+
+
+def reduce_565(rgb):
+    r, g, b = (c & 0xFF for c in rgb)
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+
+
+# ---------------------------------------------------------------------------
+# Fixture pictures
+
+
+def bmp24(width, height, colour_at):
+    """A bottom-up 24-bit BMP; colour_at(x, y) gives (r, g, b), y = 0 at the top."""
+    row_size = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = colour_at(x, y)
+            row += bytes((b, g, r))
+        row += bytes(row_size - len(row))
+        rows.append(bytes(row))
+    pixels = b"".join(rows)
+    file_header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(pixels), 0, 0, 14 + 40)
+    info_header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels),
+                              2835, 2835, 0, 0)
+    return file_header + info_header + pixels
+
+
+class Blocks:
+    """A picture made of solid rectangles on magenta, so a test knows every colour."""
+
+    def __init__(self, width, height, blocks):
+        self.width = width
+        self.height = height
+        self.blocks = blocks  # [(x, y, w, h, (r, g, b))], later ones on top
+
+    def colour_at(self, x, y):
+        colour = MAGENTA
+        for bx, by, bw, bh, c in self.blocks:
+            if bx <= x < bx + bw and by <= y < by + bh:
+                colour = c
+        return colour
+
+    def bmp(self):
+        return bmp24(self.width, self.height, self.colour_at)
+
+
+# The spinner's standard fixture: a green hub over the centre, a red arm at the
+# right end (its direction from the centre shows the angle) and a blue flag in the
+# top-left corner so that no turn or mirror of the picture looks like another.
+HUB = (40, 200, 60)
+ARM = (220, 30, 30)
+FLAG = (30, 60, 220)
+SPINNER_PICTURE = Blocks(160, 80, [
+    (60, 20, 40, 40, HUB),
+    (124, 24, 36, 32, ARM),
+    (0, 0, 30, 18, FLAG),
+])
+
+
+# ---------------------------------------------------------------------------
+# The X server
+
+
+class Display:
+    """Xvfb on a display number it picks itself (-displayfd), optionally with evilwm."""
+
+    def __init__(self, screen=SCREEN_32, wm=False):
+        self.screen = screen
+        self.wm = wm
+        self.name = None
+        self._xvfb = None
+        self._wm = None
+        self._dir = tempfile.mkdtemp(prefix="brelvo-xvfb-")
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        log = open(os.path.join(self._dir, "xvfb.log"), "wb")
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
+             "-noreset", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        os.close(write_end)
+        log.close()
+        number = b""
+        deadline = time.monotonic() + 30
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(left, 0))
+                if not ready:
+                    raise AssertionError("Xvfb did not report a display within 30 s")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise AssertionError("Xvfb ended before it was ready: " + self.server_log())
+                number += chunk
+        finally:
+            os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        wait_until(lambda: self.x(["xdpyinfo"], check=False).returncode == 0, 30,
+                   "Xvfb on " + self.name + " to accept connections")
+        if self.wm:
+            self._start_wm()
+
+    def _start_wm(self):
+        log = open(os.path.join(self._dir, "wm.log"), "wb")
+        self._wm = subprocess.Popen(["evilwm"], env=self.env(), stdout=log, stderr=log,
+                                    stdin=subprocess.DEVNULL)
+        log.close()
+
+        def managing():
+            if self._wm.poll() is not None:
+                raise AssertionError("evilwm ended at start")
+            out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
+            return "window id" in out
+
+        wait_until(managing, 30, "evilwm to manage the screen")
+
+    def stop(self):
+        for process in (self._wm, self._xvfb):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self._dir, ignore_errors=True)
+
+    def server_log(self):
+        try:
+            with open(os.path.join(self._dir, "xvfb.log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def env(self, **overrides):
+        env = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "SDL_VIDEO_X11_VISUALID"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.name
+        env.update(overrides)
+        return env
+
+    def x(self, argv, check=True, timeout=30):
+        """Run an X client program on this display."""
+        result = subprocess.run(argv, env=self.env(), capture_output=True, text=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise AssertionError("%s failed (%d): %s" % (" ".join(argv), result.returncode,
+                                                         result.stderr.strip()))
+        return result
+
+    def screen_size(self):
+        out = self.x(["xdpyinfo"]).stdout
+        match = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", out)
+        return int(match.group(1)), int(match.group(2))
+
+    def add_mode(self, width, height):
+        """Offer a width x height mode on Xvfb's one RandR output."""
+        output = self.x(["xrandr"]).stdout
+        name = re.search(r"^(\S+) connected", output, re.M).group(1)
+        mode = "%dx%d_test" % (width, height)
+        # A 60 Hz modeline; Xvfb ignores the timings, clients read the rate.
+        self.x(["xrandr", "--newmode", mode, "25.175", str(width), str(width + 16),
+                str(width + 112), str(width + 160), str(height), str(height + 10),
+                str(height + 12), str(height + 45), "-hsync", "-vsync"])
+        self.x(["xrandr", "--addmode", name, mode])
+        return mode
+
+    def screenshot(self, window="root", save_as=None):
+        """An exact screenshot of a window (its client area) or of the whole screen."""
+        fd, path = tempfile.mkstemp(suffix=".xwd", dir=self._dir)
+        os.close(fd)
+        which = ["-root"] if window == "root" else ["-id", str(window)]
+        try:
+            self.x(["xwd", "-silent"] + which + ["-out", path])
+            with open(path, "rb") as f:
+                image = XwdImage.parse(f.read())
+            if save_as:
+                save_png(path, save_as)
+            return image
+        finally:
+            os.remove(path)
+
+    def pointer_to(self, x, y):
+        # Not --sync: it waits for motion, and there is none when the pointer is there already.
+        self.x(["xdotool", "mousemove", str(x), str(y)])
+
+        def there():
+            out = self.x(["xdotool", "getmouselocation"]).stdout
+            return re.match(r"x:(-?\d+) y:(-?\d+)", out).groups() == (str(x), str(y))
+
+        wait_until(there, 10, "the pointer at (%d, %d)" % (x, y))
+
+    def cursor_shown(self):
+        out = self.x([tool("cursor_shown")]).stdout
+        return out.startswith("shown")
+
+
+def save_png(xwd_path, name):
+    """Keep a PNG for a human, when an artifacts folder is given."""
+    folder = os.environ.get("BRELVO_E2E_ARTIFACTS")
+    if not folder or not shutil.which("convert"):
+        return None
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, name + ".png")
+    subprocess.run(["convert", "xwd:" + xwd_path, "png:" + target], capture_output=True,
+                   timeout=60)
+    return target
+
+
+# ---------------------------------------------------------------------------
+# One run of the program
+
+
+class Run:
+    """brelvo started in a fresh working directory on a display (or none)."""
+
+    def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None):
+        self.display = display
+        self.args = [str(a) for a in args]
+        self.dir = tempfile.mkdtemp(prefix="brelvo-run-")
+        if picture is not None:
+            self._write("brelvo.bmp", picture.bmp() if isinstance(picture, Blocks) else picture)
+        for name, content in (files or {}).items():
+            self._write(name, content)
+        if env is not None:
+            self.env = env
+        elif display is not None:
+            self.env = display.env()
+        else:
+            raise ValueError("a run needs a display or an explicit environment")
+        self.process = None
+        self.window = None
+        self._out = open(os.path.join(self.dir, "stdout.txt"), "wb")
+        self._err = open(os.path.join(self.dir, "stderr.txt"), "wb")
+
+    def _write(self, name, content):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(content)
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        self.process = subprocess.Popen([brelvo_bin()] + self.args, cwd=self.dir, env=self.env,
+                                        stdout=self._out, stderr=self._err,
+                                        stdin=subprocess.DEVNULL)
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self._out.close()
+        self._err.close()
+        if os.environ.get("BRELVO_E2E_KEEP"):
+            return
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # --- what the program left behind
+
+    def log_text(self):
+        try:
+            with open(os.path.join(self.dir, "AppLog.txt"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def log_lines(self):
+        """The log's messages, without the time stamp and the nesting tabs."""
+        lines = []
+        for line in self.log_text().split("\r\n"):
+            match = re.match(r"\d+:\t*(.*)$", line)
+            if match:
+                lines.append(match.group(1))
+        return lines
+
+    def stderr(self):
+        if not self._err.closed:
+            self._err.flush()
+        with open(os.path.join(self.dir, "stderr.txt"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def describe(self):
+        return "\n--- AppLog.txt ---\n%s\n--- stderr ---\n%s" % (self.log_text(), self.stderr())
+
+    # --- waiting
+
+    def _ended_early(self):
+        if self.process.poll() is not None:
+            raise AssertionError("brelvo ended with %d before expected%s"
+                                 % (self.process.returncode, self.describe()))
+
+    def wait_for_window(self, name="brelvo", timeout=30):
+        """The id of this run's visible window with exactly this caption."""
+        def find():
+            self._ended_early()
+            search = ["xdotool", "search", "--all", "--onlyvisible", "--name", "^%s$" % name]
+            found = self.display.x(search, check=False).stdout.split()
+            if len(found) > 1:  # another program's window too: ours carries our pid
+                found = self.display.x(search + ["--pid", str(self.process.pid)],
+                                       check=False).stdout.split()
+            return found[0] if len(found) == 1 else None
+
+        self.window = wait_until(find, timeout, "a visible window named " + name, 0.1)
+        return self.window
+
+    def wait_for_log_line(self, pattern, timeout=30):
+        regex = re.compile(pattern)
+
+        def find():
+            for line in self.log_lines():
+                match = regex.search(line)
+                if match:
+                    return match
+            return None
+
+        return wait_until(find, timeout, "a log line matching %r" % pattern, 0.1)
+
+    def wait_for_exit(self, timeout=30):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("brelvo still running after %.0f s%s"
+                                 % (timeout, self.describe())) from None
+
+    def wait_for_shot(self, accept, what, timeout=30, root=False):
+        """Screenshots (of the window, or of the whole screen) until accept(shot)."""
+        last = []
+
+        def take():
+            self._ended_early()
+            shot = self.display.screenshot() if root else self.screenshot()
+            last[:] = [shot]
+            return shot if accept(shot) else None
+        try:
+            return wait_until(take, timeout, what, 0.1)
+        except AssertionError as error:
+            if last:
+                common = last[0].histogram().most_common(4)
+                raise AssertionError("%s; the last screenshot's commonest values: %s%s" % (
+                    error, ", ".join("0x%X x %d" % kv for kv in common), self.describe())) from None
+            raise
+
+    def wait_for_colour_at(self, x, y, rgb, timeout=30):
+        """Wait until the window's pixel (x, y) has the screen's value for rgb."""
+        return self.wait_for_shot(lambda shot: shot.pixel(x, y) == shot.pack(rgb),
+                                  "colour %r at (%d, %d)" % (rgb, x, y), timeout)
+
+    # --- acting
+
+    def focus(self):
+        self.display.x(["xdotool", "windowfocus", "--sync", self.window], timeout=30)
+
+    def hold_key(self, key, seconds=0.25):
+        """A real key press held long enough to span several passes of the loop."""
+        self.focus()
+        self.display.x(["xdotool", "keydown", key])
+        try:
+            time.sleep(seconds)
+        finally:
+            self.display.x(["xdotool", "keyup", key])
+
+    def close_window(self):
+        self.display.x([tool("send_close"), self.window])
+
+    def screenshot(self, save_as=None):
+        return self.display.screenshot(self.window, save_as)
+
+    def geometry(self):
+        """(x, y, width, height) of the window's client area on the screen."""
+        out = self.display.x(["xwininfo", "-id", self.window]).stdout
+        values = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("w", "Width"), ("h", "Height")):
+            values[key] = int(re.search(r"^\s*" + label + r":\s+(-?\d+)", out, re.M).group(1))
+        return values["x"], values["y"], values["w"], values["h"]
+
+    def size_limits(self):
+        """The (minimum, maximum) client sizes the window asks its manager for."""
+        out = self.display.x(["xprop", "-id", self.window, "WM_NORMAL_HINTS"]).stdout
+        limits = []
+        for which in ("minimum", "maximum"):
+            match = re.search(r"program specified %s size: (\d+) by (\d+)" % which, out)
+            limits.append((int(match.group(1)), int(match.group(2))) if match else None)
+        return tuple(limits)
+
+    def title(self):
+        out = self.display.x(["xprop", "-id", self.window, "_NET_WM_NAME", "WM_NAME"]).stdout
+        return re.findall(r'= "(.*)"', out)
+
+
+# ---------------------------------------------------------------------------
+# Reading motion from screenshots
+
+
+def direction_of(image, value, centre=CENTRE):
+    """Angle in degrees, screen coordinates (y down), from the centre to the
+    centroid of the pixels equal to value; None when there are too few."""
+    found = image.centroid(value)
+    if not found or found[2] < 20:
+        return None
+    x, y, _ = found
+    if math.hypot(x - centre[0], y - centre[1]) < 3:
+        return None
+    return math.degrees(math.atan2(y - centre[1], x - centre[0]))
+
+
+def turning(run, value, enough=25.0, timeout=30):
+    """Follow the arm over successive screenshots until it has turned `enough`
+    degrees in total; +1 for clockwise on screen, -1 for anticlockwise.
+
+    Shots come far closer together than half a turn, so each step's wrap to
+    (-180, 180] is unambiguous whatever the frame rate.
+    """
+    total = 0.0
+    previous = None
+    deadline = time.monotonic() + timeout
+    while abs(total) < enough:
+        if time.monotonic() > deadline:
+            raise AssertionError("turned only %.1f degrees in %.0f s" % (total, timeout))
+        angle = direction_of(run.screenshot(), value)
+        if angle is None:
+            raise AssertionError("the arm is not visible")
+        if previous is not None:
+            step = (angle - previous + 180.0) % 360.0 - 180.0
+            total += step
+        previous = angle
+    return 1 if total > 0 else -1

@@ -1,0 +1,174 @@
+"""Exact pixels on screen: the 16-bit pixel format, the colour key at both
+formats, and full screen (whole-factor scaling on black, 16-bit colours, hidden
+cursor, a real 640 x 480 mode switch and its undoing). Screenshots are read from
+XWD files value by value; converters round 16-bit values their own way.
+"""
+
+import unittest
+
+import harness as h
+
+# On magenta: a block a few steps from magenta (the same colour once reduced to
+# 5-6-5) and a green block that stays at every format.
+NEAR_MAGENTA = (252, 2, 251)
+GREEN = (40, 200, 60)
+KEYED_PICTURE = h.Blocks(64, 48, [
+    (4, 4, 24, 16, NEAR_MAGENTA),
+    (36, 20, 20, 24, GREEN),
+])
+NAVY = (0, 0, 128)
+STILL_AT_SCALE_1_ON_NAVY = [1, 0, 0, 128, 0, 0]  # scale 1, navy, no steps: angle stays 0
+GREY = (127, 127, 127)
+FULL_SCREEN_STILL = [0.4, 127, 127, 127, 0.01, 0, 1]
+
+
+def start(test, display, args, picture=h.SPINNER_PICTURE):
+    run = h.Run(display, args, picture)
+    test.addCleanup(run.stop)
+    run.start()
+    run.wait_for_window()
+    return run
+
+
+def end_with_escape(test, run):
+    run.hold_key("Escape")
+    test.assertEqual(run.wait_for_exit(), 0, run.describe())
+
+
+def expected_window(shot, picture, background):
+    """The window at angle 0 and scale 1: the picture's pixels one to one with its
+    centre on (320, 240), pixels matching the key (after reduction) left out."""
+    key = shot.pack(h.MAGENTA)
+    pixels = [shot.pack(background)] * (640 * 480)
+    left = h.CENTRE[0] - picture.width // 2
+    top = h.CENTRE[1] - picture.height // 2
+    for py in range(picture.height):
+        for px in range(picture.width):
+            colour = shot.pack(picture.colour_at(px, py))
+            if colour != key:
+                pixels[(top + py) * 640 + left + px] = colour
+    return pixels
+
+
+def first_difference(shot, expected):
+    for index, (got, want) in enumerate(zip(shot.pixels, expected)):
+        if got != want:
+            y, x = divmod(index, shot.width)
+            return "at (%d, %d): 0x%X, expected 0x%X" % (x, y, got, want)
+    return None
+
+
+class WindowPixels(unittest.TestCase):
+    def test_background_on_a_16_bit_screen_is_the_565_reduction(self):
+        cases = [
+            ([], 0x7BEF),  # the default grey
+            ([0.4, 255, 128, 8], 0xFC01),
+            ([0.4, 10, 200, 30], 0x0E43),
+        ]
+        with h.Display(h.SCREEN_16, wm=True) as display:
+            for args, value in cases:
+                with self.subTest(args=args):
+                    run = start(self, display, args)
+                    shot = run.wait_for_shot(lambda s: s.pixel(2, 2) == value,
+                                             "the background 0x%X" % value)
+                    self.assertEqual((shot.bits_per_pixel, shot.masks),
+                                     (16, (0xF800, 0x07E0, 0x001F)))
+                    for corner in ((2, 2), (637, 2), (2, 477), (637, 477)):
+                        self.assertEqual(shot.pixel(*corner), value,
+                                         "0x%X at %r" % (shot.pixel(*corner), corner))
+                    end_with_escape(self, run)
+
+    def test_colour_key_is_exact_at_32_bits_and_reduced_at_16(self):
+        for screen, near_magenta_stays in ((h.SCREEN_32, True), (h.SCREEN_16, False)):
+            with self.subTest(screen=screen), h.Display(screen, wm=True) as display:
+                run = start(self, display, STILL_AT_SCALE_1_ON_NAVY, KEYED_PICTURE)
+                shot = run.wait_for_shot(lambda s: s.count(s.pack(GREEN)) > 0, "the green block")
+                run.screenshot(save_as="colour_key_" + screen)
+                near = shot.pack(NEAR_MAGENTA)
+                stays = shot.count(near) == 24 * 16
+                self.assertEqual(stays, near_magenta_stays,
+                                 "%d near-magenta pixels" % shot.count(near))
+                expected = expected_window(shot, KEYED_PICTURE, NAVY)
+                self.assertIsNone(first_difference(shot, expected))
+                end_with_escape(self, run)
+
+
+def frame_place(screen_size):
+    """Where a 640 x 480 frame scaled by the largest whole factor sits, centred."""
+    factor = min(screen_size[0] // 640, screen_size[1] // 480)
+    width, height = 640 * factor, 480 * factor
+    return factor, (screen_size[0] - width) // 2, (screen_size[1] - height) // 2, width, height
+
+
+class FullScreen(unittest.TestCase):
+    def check_frame(self, shot, screen_size):
+        """The whole screen is the grey 640 x 480 frame at 16 bits, scaled by a whole
+        factor and centred on black; returns the frame cut out at its own size."""
+        factor, left, top, width, height = frame_place(screen_size)
+        self.assertEqual((shot.width, shot.height), screen_size)
+        grey = shot.pixel(left, top)
+        self.assertEqual(h.reduce_565(shot.unpack(grey)), 0x7BEF, hex(grey))
+        self.assertNotEqual(grey, shot.pack(GREY), "the grey was not reduced to 16 bits")
+        black = shot.count(0)
+        self.assertEqual(black, shot.width * shot.height - width * height, "black outside")
+        frame = shot.crop(left, top, width, height)
+        for corner in ((0, 0), (width - 1, 0), (0, height - 1), (width - 1, height - 1)):
+            self.assertEqual(frame.pixel(*corner), grey, corner)
+        hub = frame.pixel(320 * factor, 240 * factor)
+        self.assertEqual(h.reduce_565(frame.unpack(hub)), h.reduce_565(h.HUB), hex(hub))
+        if factor > 1:
+            # Nearest-neighbour by a whole factor: every frame pixel is a factor x factor block.
+            rows = [frame.pixels[y * width:(y + 1) * width] for y in range(height)]
+            for y in range(0, height, factor):
+                for offset in range(1, factor):
+                    self.assertTrue(rows[y + offset] == rows[y],
+                                    "frame rows %d and %d differ" % (y, y + offset))
+                    self.assertTrue(rows[y][offset::factor] == rows[y][0::factor],
+                                    "frame row %d is not in blocks of %d" % (y, factor))
+        return frame
+
+    def test_frame_fills_the_screen_by_a_whole_factor_on_black(self):
+        for screen in ("1024x768x24", "1400x1000x24"):
+            with self.subTest(screen=screen), h.Display(screen, wm=True) as display:
+                size = display.screen_size()
+                run = start(self, display, FULL_SCREEN_STILL)
+                factor, left, top, _, _ = frame_place(size)
+                centre = (left + 320 * factor, top + 240 * factor)
+                display.pointer_to(*centre)
+                shot = run.wait_for_shot(lambda s: s.pixel(*centre) != 0 and s.pixel(left, top) != 0,
+                                         "the frame on the screen", root=True)
+                display.screenshot(save_as="full_screen_" + screen)
+                self.check_frame(shot, size)
+                self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
+                end_with_escape(self, run)
+                self.assertEqual(display.screen_size(), size)
+
+    def test_switches_to_a_640x480_mode_and_back(self):
+        with h.Display("1024x768x24", wm=True) as display:
+            display.add_mode(640, 480)
+            with self.subTest("running"):
+                run = start(self, display, FULL_SCREEN_STILL)
+                h.wait_until(lambda: display.screen_size() == (640, 480), 30,
+                             "the screen to be 640 x 480")
+                display.pointer_to(320, 240)
+                shot = run.wait_for_shot(lambda s: s.pixel(2, 2) != 0, "the frame", root=True)
+                display.screenshot(save_as="full_screen_640x480_mode")
+                self.check_frame(shot, (640, 480))
+                self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
+                end_with_escape(self, run)
+                self.assertEqual(display.screen_size(), (1024, 768))
+            with self.subTest("escape held at start"):
+                run = h.Run(display, FULL_SCREEN_STILL)
+                self.addCleanup(run.stop)
+                display.x(["xdotool", "keydown", "Escape"])
+                try:
+                    run.start()
+                    code = run.wait_for_exit()
+                finally:
+                    display.x(["xdotool", "keyup", "Escape"])
+                self.assertEqual(code, 0, run.describe())
+                self.assertEqual(display.screen_size(), (1024, 768))
+
+
+if __name__ == "__main__":
+    unittest.main()

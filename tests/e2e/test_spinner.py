@@ -1,0 +1,175 @@
+"""The spinner end to end: the real binary in a window under Xvfb with evilwm,
+driven by real key presses. Covers the window, the colours on screen, turning,
+the size keys and every way the program ends. Exact 16-bit pixels and full
+screen are in test_pixels.py; finer window life in test_window_life.py.
+"""
+
+import os
+import re
+import unittest
+
+import harness as h
+
+PRESENTED = r"presented (\d+) frames in (\d+) ms"
+FAILURE_WORDS = r"(?i)fail|cannot|can't|could not|couldn't|unable|error|not found|no such|missing"
+
+
+class SpinnerInAWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = h.Display(h.SCREEN_32, wm=True)
+        cls.display.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def start(self, args=(), picture=h.SPINNER_PICTURE):
+        run = h.Run(self.display, args, picture)
+        self.addCleanup(run.stop)
+        run.start()
+        run.wait_for_window()
+        return run
+
+    def end_with_escape(self, run):
+        run.hold_key("Escape")
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        presented = run.wait_for_log_line(PRESENTED, timeout=5)
+        return int(presented.group(1))
+
+    def opaque_pixels(self, shot, background):
+        return shot.width * shot.height - shot.count(shot.pack(background))
+
+    def test_window_has_caption_fixed_size_place_and_cursor(self):
+        run = self.start()
+        self.assertEqual(set(run.title()), {"brelvo"})
+        x, y, width, height = run.geometry()
+        self.assertEqual((width, height), h.CLIENT_SIZE)
+        self.assertEqual(run.size_limits(), (h.CLIENT_SIZE, h.CLIENT_SIZE), "resizable")
+        screen_w, screen_h = self.display.screen_size()
+        # evilwm adds a one-pixel border; a window manager may nudge a little more.
+        self.assertLessEqual(abs(x - (screen_w - width) // 2), 8, (x, y))
+        self.assertLessEqual(abs(y - (screen_h - height) // 2), 8, (x, y))
+        self.display.pointer_to(x + 20, y + 20)
+        self.assertTrue(self.display.cursor_shown(), "the cursor is hidden in a window")
+        self.assertGreater(self.end_with_escape(run), 0)
+
+    def test_background_colour_and_picture_on_screen(self):
+        cases = [
+            ([], (127, 127, 127)),
+            ([0.4, 10, 200, 30], (10, 200, 30)),
+            ([0.4, 300, -1, 0], (44, 255, 0)),  # only the low 8 bits of each count
+        ]
+        for args, background in cases:
+            with self.subTest(args=args):
+                run = self.start(args)
+                shot = run.wait_for_colour_at(2, 2, background)
+                shot = run.wait_for_shot(
+                    lambda s: s.pixel(*h.CENTRE) == s.pack(h.HUB), "the picture's hub at the centre")
+                run.screenshot(save_as="spinner_%d_%d_%d" % background)
+                for corner in ((0, 0), (639, 0), (0, 479), (639, 479)):
+                    self.assertEqual(shot.pixel(*corner), shot.pack(background), corner)
+                colours = set(shot.histogram())
+                expected = {shot.pack(c) for c in (background, h.HUB, h.ARM, h.FLAG)}
+                # Nearest-neighbour sampling and a transparent magenta: nothing else.
+                self.assertEqual(colours, expected,
+                                 [hex(c) for c in colours - expected])
+                # Scale 0.4: the picture covers about 0.16 of its own opaque area.
+                opaque = sum(bw * bh for _, _, bw, bh, _ in h.SPINNER_PICTURE.blocks)
+                self.assertAlmostEqual(self.opaque_pixels(shot, background) / (0.16 * opaque),
+                                       1.0, delta=0.3)
+                self.end_with_escape(run)
+
+    def test_turns_clockwise_and_left_right_set_the_direction(self):
+        run = self.start()
+        arm = run.wait_for_colour_at(2, 2, (127, 127, 127)).pack(h.ARM)
+        self.assertEqual(h.turning(run, arm), 1, "turning anticlockwise at start")
+        run.hold_key("Left")
+        self.assertEqual(h.turning(run, arm), -1, "still clockwise after Left")
+        run.hold_key("Right")
+        self.assertEqual(h.turning(run, arm), 1, "still anticlockwise after Right")
+        self.end_with_escape(run)
+
+    def test_up_makes_the_picture_bigger_and_down_smaller(self):
+        # Turn step 0 keeps the picture still, so its pixel count follows the scale alone.
+        background = (127, 127, 127)
+        run = self.start([0.4, 127, 127, 127, 0.02, 0])
+        shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        start = self.opaque_pixels(shot, background)
+        # The keypad's arrows are other keys.
+        run.hold_key("KP_Up")
+        run.hold_key("KP_Down")
+        self.assertEqual(self.opaque_pixels(run.screenshot(), background), start)
+
+        def hold_until(key, accept):
+            size = start
+            for _ in range(20):
+                run.hold_key(key)
+                size = self.opaque_pixels(run.screenshot(), background)
+                if accept(size):
+                    return size
+            self.fail("%s held 20 times: picture of %d pixels, from %d" % (key, size, start))
+
+        bigger = hold_until("Up", lambda size: size > 1.3 * start)
+        hold_until("Down", lambda size: size < bigger / 1.3)
+        self.end_with_escape(run)
+
+    def test_escape_ends_with_0_after_frames(self):
+        run = self.start()
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        self.assertGreater(self.end_with_escape(run), 0)
+
+    def test_close_request_ends_with_0(self):
+        run = self.start()
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        run.close_window()
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        run.wait_for_log_line(PRESENTED, timeout=5)
+
+    def test_missing_picture_shows_only_the_box(self):
+        background = (127, 127, 127)
+        run = self.start(picture=None)
+        shot = run.wait_for_colour_at(*h.CENTRE, background)
+        self.assertEqual(dict(shot.histogram()), {shot.pack(background): 640 * 480})
+        mentions = [line for line in run.log_lines() if "brelvo.bmp" in line]
+        self.assertTrue(any(re.search(FAILURE_WORDS, line) for line in mentions), run.describe())
+        self.end_with_escape(run)
+
+    def test_escape_held_at_start_ends_before_any_frame(self):
+        run = h.Run(self.display)
+        self.addCleanup(run.stop)
+        self.display.x(["xdotool", "keydown", "Escape"])
+        try:
+            run.start()
+            code = run.wait_for_exit()
+        finally:
+            self.display.x(["xdotool", "keyup", "Escape"])
+        self.assertEqual(code, 0, run.describe())
+        presented = run.wait_for_log_line(PRESENTED, timeout=5)
+        self.assertEqual(presented.group(1), "0", run.describe())
+
+
+class SpinnerWithoutADisplay(unittest.TestCase):
+    def test_no_display_ends_with_255_and_says_why(self):
+        base = dict(os.environ)
+        for name in ("DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+            base.pop(name, None)
+        dead = next(n for n in range(99, 999) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                    and not os.path.exists("/tmp/.X%d-lock" % n))
+        cases = [("unset", base), ("dead", dict(base, DISPLAY=":%d" % dead))]
+        for name, env in cases:
+            with self.subTest(display=name):
+                run = h.Run(None, env=env)
+                self.addCleanup(run.stop)
+                run.start()
+                self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                self.assertTrue(any(re.search(r"(?i)display|video", line)
+                                    for line in run.log_lines()), run.describe())
+                # One line of ours; libraries probing other video drivers may add their own.
+                lines = [line for line in run.stderr().splitlines()
+                         if re.search(r"(?i)display", line)]
+                self.assertEqual(len(lines), 1, run.describe())
+
+
+if __name__ == "__main__":
+    unittest.main()
