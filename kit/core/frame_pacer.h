@@ -14,7 +14,8 @@ struct FramePacer {
 // refreshHz <= 0, NaN or absurd values fall back to 60 Hz.
 FramePacer MakeFramePacer(double refreshHz);
 
-// The absolute time at which the present now being made is due. When the caller
-// has fallen more than a frame behind (a stall, a held window) the schedule
-// restarts from now instead of racing to catch up.
+// The absolute time at which the present now being made is due. A caller a few
+// frames behind catches up (the missed deadlines come due at once); one that has
+// fallen further behind (a stall, a held window) restarts the schedule from now
+// instead of racing through a burst of frames.
 int64_t NextDeadline(FramePacer& pacer, int64_t nowNs);

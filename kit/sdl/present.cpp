@@ -1,0 +1,394 @@
+// Present: showing the back buffer once per display refresh, by one of two paths
+// chosen at initialise from what the platform really offers.
+//  - Renderer: an accelerated OpenGL renderer whose buffer swap waits for the
+//    vertical blank. The back buffer is ours and goes up as a streaming texture.
+//  - Surface: the window's own software framebuffer (no OpenGL at all), paced by
+//    absolute deadlines on the monotonic clock. The back buffer is the window
+//    surface itself when its format and size are the screen's; otherwise it is
+//    ours and is converted (16-bit drawing on a 32-bit X screen) and scaled by a
+//    whole factor (full screen on a larger desktop) into the surface.
+// Leaves out the window and its events (window.cpp) and drawing (drawing.cpp).
+#include "present.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../kit.h"
+#include "draw_target.h"
+#include "frame_pacer.h"
+#include "kit_log.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+enum class Path { None, Renderer, Surface };
+
+struct PresentState {
+    Path path = Path::None;
+    SDL_Window* window = nullptr;
+    PixelFormat format = PixelFormat::Xrgb8888;
+    Framebuffer back;
+    std::vector<uint8_t> own;  // the back buffer when it is not the window surface
+
+    // Surface path.
+    SDL_Surface* surface = nullptr;
+    bool surfaceStale = false;
+    bool direct = false;
+    int scale = 1;
+    int offsetX = 0;
+    int offsetY = 0;
+    bool wholeSurfaceDue = true;  // the black border goes up once after each plan
+    SDL_Surface* ownAsSurface = nullptr;  // for SDL's blitter, when no fast path fits
+    FramePacer pacer;
+
+    // Renderer path.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    int64_t frames = 0;
+    int64_t firstNs = 0;
+    int64_t lastNs = 0;
+};
+
+PresentState g;
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void SleepUntil(int64_t deadlineNs) {
+    timespec when{};
+    when.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
+    when.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
+    // A signal (SIGTERM turned into SDL_QUIT) cuts the sleep short; the deadline stays.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+    }
+}
+
+Uint32 SdlFormat(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb565: return SDL_PIXELFORMAT_RGB565;
+        case PixelFormat::Rgb555: return SDL_PIXELFORMAT_RGB555;
+        case PixelFormat::Xrgb8888: break;
+    }
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+const char* FormatName(PixelFormat format) { return SDL_GetPixelFormatName(SdlFormat(format)); }
+
+void UseOwnBackBuffer() {
+    const int bytes = BytesPerPixel(g.format);
+    g.own.resize(static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bytes));
+    g.back = Framebuffer{g.own.data(), kWidth, kHeight, kWidth * bytes, g.format};
+}
+
+// ---- Converting our back buffer into the window surface --------------------------
+
+// 16-bit components widened with their top bits repeated, so full intensity
+// stays 255: the colours a 16-bit screen would show.
+inline uint32_t From565(uint32_t p) {
+    const uint32_t r = (p >> 11) & 0x1F, gr = (p >> 5) & 0x3F, b = p & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((gr << 2 | gr >> 4) << 8) | (b << 3 | b >> 2);
+}
+inline uint32_t From555(uint32_t p) {
+    const uint32_t r = (p >> 10) & 0x1F, gr = (p >> 5) & 0x1F, b = p & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((gr << 3 | gr >> 2) << 8) | (b << 3 | b >> 2);
+}
+
+// One source row to one destination row: each source pixel `scale` wide, the
+// first landing at destination column dxFirst; columns outside [0, width) are
+// skipped.
+template <typename Src, typename Dst, typename Convert>
+void ConvertRow(const Src* src, Dst* dst, int width, int scale, int dxFirst, Convert convert) {
+    if (scale == 1 && dxFirst >= 0 && dxFirst + kWidth <= width) {
+        for (int x = 0; x < kWidth; ++x) dst[dxFirst + x] = convert(src[x]);
+        return;
+    }
+    for (int x = 0; x < kWidth; ++x) {
+        const Dst value = convert(src[x]);
+        const int dx = dxFirst + x * scale;
+        for (int i = 0; i < scale; ++i)
+            if (dx + i >= 0 && dx + i < width) dst[dx + i] = value;
+    }
+}
+
+template <typename Src, typename Dst, typename Convert>
+void ConvertFrame(SDL_Surface* surface, Convert convert) {
+    const auto* base = static_cast<const uint8_t*>(g.back.pixels);
+    auto* out = static_cast<uint8_t*>(surface->pixels);
+    const size_t rowBytes = std::min<size_t>(static_cast<size_t>(surface->w) * sizeof(Dst),
+                                             static_cast<size_t>(surface->pitch));
+    for (int y = 0; y < kHeight; ++y) {
+        const int dyFirst = g.offsetY + y * g.scale;
+        int written = -1;
+        for (int i = 0; i < g.scale; ++i) {
+            const int dy = dyFirst + i;
+            if (dy < 0 || dy >= surface->h) continue;
+            uint8_t* row = out + static_cast<ptrdiff_t>(dy) * surface->pitch;
+            if (written < 0) {
+                const uint8_t* source = base + static_cast<ptrdiff_t>(y) * g.back.pitch;
+                ConvertRow(reinterpret_cast<const Src*>(source), reinterpret_cast<Dst*>(row),
+                           surface->w, g.scale, g.offsetX, convert);
+                written = dy;
+            } else {
+                std::memcpy(row, out + static_cast<ptrdiff_t>(written) * surface->pitch, rowBytes);
+            }
+        }
+    }
+}
+
+// True when a fast path handled it.
+bool ConvertFast(SDL_Surface* surface) {
+    const Uint32 dst = surface->format->format;
+    const bool to32 = dst == SDL_PIXELFORMAT_RGB888 || dst == SDL_PIXELFORMAT_ARGB8888;
+    const uint32_t alpha = dst == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
+    if (to32) {
+        switch (g.format) {
+            case PixelFormat::Xrgb8888:
+                ConvertFrame<uint32_t, uint32_t>(surface, [=](uint32_t p) { return p | alpha; });
+                return true;
+            case PixelFormat::Rgb565:
+                ConvertFrame<uint16_t, uint32_t>(surface,
+                                                 [=](uint16_t p) { return From565(p) | alpha; });
+                return true;
+            case PixelFormat::Rgb555:
+                ConvertFrame<uint16_t, uint32_t>(surface,
+                                                 [=](uint16_t p) { return From555(p) | alpha; });
+                return true;
+        }
+    }
+    if (dst == SdlFormat(g.format) && BytesPerPixel(g.format) == 2) {
+        ConvertFrame<uint16_t, uint16_t>(surface, [](uint16_t p) { return p; });
+        return true;
+    }
+    return false;
+}
+
+bool ConvertIntoSurface(SDL_Surface* surface) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    bool done = ConvertFast(surface);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!done && g.ownAsSurface != nullptr) {
+        SDL_Rect where{g.offsetX, g.offsetY, kWidth * g.scale, kHeight * g.scale};
+        done = SDL_BlitScaled(g.ownAsSurface, nullptr, surface, &where) == 0;
+    }
+    return done;
+}
+
+// ---- The surface path -------------------------------------------------------------
+
+// Fetches the window surface and decides how the back buffer reaches it.
+bool PlanSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(g.window);
+    if (surface == nullptr) {
+        KitLog("cannot get the window surface: %s", SDL_GetError());
+        return false;
+    }
+    g.surface = surface;
+    g.surfaceStale = false;
+    g.scale = std::max(1, std::min(surface->w / kWidth, surface->h / kHeight));
+    g.offsetX = (surface->w - kWidth * g.scale) / 2;
+    g.offsetY = (surface->h - kHeight * g.scale) / 2;
+    g.direct = surface->w == kWidth && surface->h == kHeight && !SDL_MUSTLOCK(surface) &&
+               surface->format->format == SdlFormat(g.format);
+    g.wholeSurfaceDue = true;
+    if (g.ownAsSurface != nullptr) {
+        SDL_FreeSurface(g.ownAsSurface);
+        g.ownAsSurface = nullptr;
+    }
+    if (g.direct) {
+        g.own.clear();
+        g.own.shrink_to_fit();
+        g.back = Framebuffer{static_cast<uint8_t*>(surface->pixels), kWidth, kHeight,
+                             surface->pitch, g.format};
+        KitLog("present path: window surface %d x %d %s, drawn into directly", surface->w,
+               surface->h, SDL_GetPixelFormatName(surface->format->format));
+        return true;
+    }
+    UseOwnBackBuffer();
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    g.ownAsSurface = SDL_CreateRGBSurfaceWithFormatFrom(g.own.data(), kWidth, kHeight,
+                                                        8 * BytesPerPixel(g.format), g.back.pitch,
+                                                        SdlFormat(g.format));
+    KitLog("present path: window surface %d x %d %s, drawn in %s and converted, scale %d at "
+           "(%d, %d)",
+           surface->w, surface->h, SDL_GetPixelFormatName(surface->format->format),
+           FormatName(g.format), g.scale, g.offsetX, g.offsetY);
+    return true;
+}
+
+// After a size change: fetch the new surface, carrying the frame drawn so far over.
+bool ReplanSurface() {
+    std::vector<uint8_t> frame;
+    const size_t rowBytes =
+        static_cast<size_t>(kWidth) * static_cast<size_t>(BytesPerPixel(g.format));
+    if (g.back.pixels != nullptr) {
+        frame.resize(rowBytes * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(frame.data() + rowBytes * static_cast<size_t>(y),
+                        g.back.pixels + static_cast<ptrdiff_t>(y) * g.back.pitch, rowBytes);
+    }
+    if (!PlanSurface()) return false;
+    if (!frame.empty())
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(g.back.pixels + static_cast<ptrdiff_t>(y) * g.back.pitch,
+                        frame.data() + rowBytes * static_cast<size_t>(y), rowBytes);
+    return true;
+}
+
+int PresentSurface() {
+    if (g.surfaceStale && !ReplanSurface()) return -1;
+    if (!g.direct && !ConvertIntoSurface(g.surface)) return -1;
+    SleepUntil(NextDeadline(g.pacer, MonotonicNs()));
+    int result;
+    if (g.wholeSurfaceDue || g.direct) {
+        result = SDL_UpdateWindowSurface(g.window);
+        g.wholeSurfaceDue = false;
+    } else {
+        // Only the picture; the black border around it is already up.
+        SDL_Rect inner{std::max(0, g.offsetX), std::max(0, g.offsetY),
+                       std::min(g.surface->w, kWidth * g.scale),
+                       std::min(g.surface->h, kHeight * g.scale)};
+        result = SDL_UpdateWindowSurfaceRects(g.window, &inner, 1);
+    }
+    return result == 0 ? 0 : -1;
+}
+
+// ---- The renderer path ------------------------------------------------------------
+
+bool IsSoftwareRasteriser(const char* name) {
+    static const char* const kSoftware[] = {"llvmpipe", "softpipe", "Software Rasterizer",
+                                            "swrast", "SWR", "lavapipe"};
+    for (const char* word : kSoftware)
+        if (std::strstr(name, word) != nullptr) return true;
+    return false;
+}
+
+// Why a renderer made on this window would not really wait for the vertical
+// blank; empty when it would.
+std::string RendererShortcoming(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return SDL_GetError();
+    const std::string name = info.name != nullptr ? info.name : "";
+    if (name != "opengl" && name != "opengles2") return "renderer \"" + name + "\" is not OpenGL";
+    if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return "renderer is not accelerated";
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* glName = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (glName == nullptr) return "no OpenGL renderer name";
+    const char* glText = reinterpret_cast<const char*>(glName);
+    KitLog("OpenGL renderer: %s", glText);
+    if (IsSoftwareRasteriser(glText)) return std::string("software rasteriser ") + glText;
+    // SDL falls back to sleeping whole milliseconds when the swap interval did not
+    // take, and still reports vsync; only the interval itself tells.
+    if (SDL_GL_GetSwapInterval() != 1) return "no swap control (swap interval is not 1)";
+    return {};
+}
+
+int PresentRenderer() {
+    if (SDL_UpdateTexture(g.texture, nullptr, g.back.pixels, g.back.pitch) != 0) return -1;
+    SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g.renderer);
+    if (SDL_RenderCopy(g.renderer, g.texture, nullptr, nullptr) != 0) return -1;
+    SDL_RenderPresent(g.renderer);  // waits for the vertical blank
+    return 0;
+}
+
+void ResetCounts() {
+    g.frames = 0;
+    g.firstNs = 0;
+    g.lastNs = 0;
+}
+
+}  // namespace
+
+bool OpenRendererPresent(SDL_Window* window, PixelFormat format) {
+    LogSection section("looking for a renderer that waits for the vertical blank");
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) {
+        KitLog("none: %s", SDL_GetError());
+        return false;
+    }
+    const std::string shortcoming = RendererShortcoming(renderer);
+    if (!shortcoming.empty()) {
+        KitLog("not used: %s", shortcoming.c_str());
+        SDL_DestroyRenderer(renderer);
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SdlFormat(format),
+                                             SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    if (texture == nullptr || SDL_RenderSetLogicalSize(renderer, kWidth, kHeight) != 0 ||
+        SDL_RenderSetIntegerScale(renderer, SDL_TRUE) != 0) {
+        KitLog("not used: %s", SDL_GetError());
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        return false;
+    }
+    g = PresentState{};
+    g.path = Path::Renderer;
+    g.window = window;
+    g.format = format;
+    g.renderer = renderer;
+    g.texture = texture;
+    UseOwnBackBuffer();
+    KitLog("present path: OpenGL renderer, streaming %s texture, vertical blank sync",
+           FormatName(format));
+    return true;
+}
+
+bool OpenSurfacePresent(SDL_Window* window, PixelFormat format, double refreshHz) {
+    g = PresentState{};
+    g.path = Path::Surface;
+    g.window = window;
+    g.format = format;
+    g.pacer = MakeFramePacer(refreshHz);
+    if (!PlanSurface()) {
+        g = PresentState{};
+        return false;
+    }
+    KitLog("pacing: one present every %.3f ms on the monotonic clock", g.pacer.periodNs / 1e6);
+    return true;
+}
+
+void ClosePresent() {
+    const int64_t spanMs = g.frames > 0 ? (g.lastNs - g.firstNs + 500000) / 1000000 : 0;
+    KitLog("presented %lld frames in %lld ms", static_cast<long long>(g.frames),
+           static_cast<long long>(spanMs));
+    if (g.ownAsSurface != nullptr) SDL_FreeSurface(g.ownAsSurface);
+    if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
+    if (g.renderer != nullptr) SDL_DestroyRenderer(g.renderer);
+    g = PresentState{};  // the window surface belongs to the window
+    ResetCounts();
+}
+
+Framebuffer& PresentBackBuffer() { return g.back; }
+
+void RestartPacing() { g.pacer.started = false; }
+
+void NoteWindowSurfaceChanged() { g.surfaceStale = true; }
+
+int Present() {
+    if (!WaitWhileInactive()) return -1;
+    if (g.path == Path::None) return -1;
+    SettlePendingClear();
+    const int result = g.path == Path::Renderer ? PresentRenderer() : PresentSurface();
+    const int64_t now = MonotonicNs();
+    if (g.frames == 0) g.firstNs = now;
+    g.lastNs = now;
+    ++g.frames;
+    return result;
+}

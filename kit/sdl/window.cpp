@@ -1,0 +1,376 @@
+// The window and its life: SetWindowCaption, ChangeWindowMode, Initialise,
+// ProcessMessage and ShutDown, the screen's pixel format, and the hold while the
+// window is inactive. How frames reach the screen is present.cpp's; pictures are
+// pictures.cpp's.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../kit.h"
+#include "kit_log.h"
+#include "pictures.h"
+#include "present.h"
+#include "screen.h"
+#include "single_instance.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// For a moment after it switches the display mode (as it does when a full-screen
+// window loses focus), SDL holds focus changes back and delivers them only from
+// a later look at the queue; an event it holds back would never end a plain
+// wait. So the first wait of a hold, and the first after each event, time out
+// after this long and look again; otherwise the hold just blocks.
+constexpr int kFocusSettleMs = 500;
+
+std::string g_caption;
+bool g_windowed = false;
+
+struct WindowState {
+    bool sdlStarted = false;
+    bool running = false;
+    bool closed = false;
+    bool fullscreen = false;
+    bool realMode = false;  // full screen in a real 640 x 480 display mode
+    bool focused = true;  // the window starts active
+    bool minimised = false;
+    bool hidden = false;
+    SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
+    PixelFormat format = PixelFormat::Xrgb8888;
+};
+
+WindowState g;
+
+bool Active() { return g.focused && !g.minimised && !g.hidden; }
+
+// Runs inside SDL's event pump for every event as it is queued, whoever pumps:
+// ProcessMessage, TestKey or the hold. The queue itself is then just emptied.
+int SDLCALL WatchEvents(void*, SDL_Event* event) {
+    if (event->type == SDL_QUIT) {
+        g.closed = true;  // the last window's close box, SIGINT or SIGTERM
+        return 0;
+    }
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != g.windowId) return 0;
+    switch (event->window.event) {
+        case SDL_WINDOWEVENT_CLOSE: g.closed = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: g.focused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: g.focused = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: g.minimised = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: g.minimised = false; break;
+        case SDL_WINDOWEVENT_HIDDEN: g.hidden = true; break;
+        case SDL_WINDOWEVENT_SHOWN: g.hidden = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowSurfaceChanged(); break;
+        default: break;
+    }
+    return 0;
+}
+
+// True when SDL_VIDEODRIVER names this driver: tests may ask for an invisible one.
+bool DriverWasAskedFor(const char* driver) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr) return false;
+    std::string list = asked;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsInvisibleDriver(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+const char* FormatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb565: return "RGB565";
+        case PixelFormat::Rgb555: return "RGB555";
+        case PixelFormat::Xrgb8888: break;
+    }
+    return "XRGB8888";
+}
+
+// The windowed screen's format is the desktop's. Empty reason: usable.
+std::string DesktopFormat(const SDL_DisplayMode& desktop, PixelFormat* format) {
+    const int bytes = SDL_BYTESPERPIXEL(desktop.format);
+    if (desktop.w < kWidth || desktop.h < kHeight)
+        return "the desktop (" + std::to_string(desktop.w) + " x " + std::to_string(desktop.h) +
+               ") is smaller than the 640 x 480 window";
+    if (bytes == 4) {
+        *format = PixelFormat::Xrgb8888;
+        return {};
+    }
+    if (bytes == 2) {
+        // Other 16-bit layouts are drawn as 5-6-5 and converted at present.
+        const bool is555 = desktop.format == SDL_PIXELFORMAT_RGB555 ||
+                           SDL_BITSPERPIXEL(desktop.format) == 15;
+        *format = is555 ? PixelFormat::Rgb555 : PixelFormat::Rgb565;
+        return {};
+    }
+    if (bytes == 3)
+        return "the desktop packs its pixels in 3 bytes (24 bits per pixel); a window needs 16 "
+               "or 32";
+    if (desktop.format == SDL_PIXELFORMAT_UNKNOWN)
+        return "the desktop has no direct-colour pixel format (a palette display such as 8 bits "
+               "per pixel); a window needs 16 or 32 bits per pixel";
+    return "the desktop has " + std::to_string(SDL_BITSPERPIXEL(desktop.format)) +
+           " bits per pixel; a window needs 16 or 32";
+}
+
+// A real 640 x 480 mode of the display, the fastest refresh when there are several.
+bool FindFullScreenMode(SDL_DisplayMode* found) {
+    bool any = false;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w != kWidth || mode.h != kHeight) continue;
+        if (!any || mode.refresh_rate > found->refresh_rate) *found = mode;
+        any = true;
+    }
+    return any;
+}
+
+SDL_Window* MakeWindow(Uint32 extraFlags, const SDL_DisplayMode* mode) {
+    const Uint32 modeFlags = g.fullscreen ? (mode != nullptr ? SDL_WINDOW_FULLSCREEN
+                                                             : SDL_WINDOW_FULLSCREEN_DESKTOP) |
+                                                SDL_WINDOW_ALWAYS_ON_TOP
+                                          : 0;
+    SDL_Window* window =
+        SDL_CreateWindow(g_caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                         kHeight, SDL_WINDOW_HIDDEN | modeFlags | extraFlags);
+    if (window == nullptr) return nullptr;
+    if (mode != nullptr && SDL_SetWindowDisplayMode(window, mode) != 0) {
+        KitLog("cannot use the 640 x 480 mode (%s); filling the desktop instead", SDL_GetError());
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    return window;
+}
+
+// SDL gives the desktop its mode back when a full-screen window loses focus and
+// switches again only when the window is restored from being minimised; a window
+// manager that never minimised it leaves the display in the desktop's mode.
+void ReturnToFullScreenMode() {
+    if (!g.realMode) return;
+    SDL_DisplayMode now{};
+    const int display = SDL_GetWindowDisplayIndex(g.window);
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &now) != 0) return;
+    if (now.w == kWidth && now.h == kHeight) return;
+    KitLog("full screen: the display is at %d x %d; switching back to 640 x 480", now.w, now.h);
+    SDL_SetWindowFullscreen(g.window, 0);
+    if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
+        KitLog("switching back failed: %s", SDL_GetError());
+}
+
+int FailInitialise(const std::string& reason) {
+    KitFail("cannot start: %s", reason.c_str());
+    if (g.window != nullptr) SDL_DestroyWindow(g.window);
+    if (g.sdlStarted) {
+        SDL_DelEventWatch(WatchEvents, nullptr);
+        SDL_Quit();
+    }
+    // SINGLE INSTANCE: ReleaseSingleInstance() goes here.
+    g = WindowState{};
+    return -1;
+}
+
+}  // namespace
+
+PixelFormat ScreenFormat() { return g.format; }
+
+Framebuffer& BackBuffer() { return PresentBackBuffer(); }
+
+bool KitRunning() { return g.running; }
+
+bool WaitWhileInactive() {
+    if (!g.running || g.closed) return false;
+    if (Active()) return true;
+    KitLog("window inactive: holding");
+    int timeoutMs = kFocusSettleMs;
+    while (!g.closed && !Active()) {
+        SDL_Event event;
+        const int got =
+            timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs);
+        if (got == 0 && timeoutMs < 0) {
+            KitLog("waiting for events failed: %s", SDL_GetError());
+            SDL_Delay(100);
+        }
+        timeoutMs = got != 0 ? kFocusSettleMs : -1;
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (g.closed) {
+        KitLog("window closed while held");
+        return false;
+    }
+    KitLog("window active again");
+    RestartPacing();  // no burst of frames to make up for the hold
+    if (g.fullscreen) {
+        ReturnToFullScreenMode();
+        ReloadPictures();
+    }
+    return true;
+}
+
+int SetWindowCaption(const char* caption) {
+    g_caption = caption != nullptr ? caption : "";
+    if (g.window != nullptr) SDL_SetWindowTitle(g.window, g_caption.c_str());
+    return 0;
+}
+
+int ChangeWindowMode(int windowed) {
+    g_windowed = windowed != 0;
+    return 0;
+}
+
+int Initialise() {
+    if (g.running) {
+        KitLog("Initialise: already running");
+        return 0;
+    }
+    // SINGLE INSTANCE: first of all, so that a second copy neither shows anything
+    // nor empties the running copy's log:
+    //     if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) std::exit(0);
+    StartLog();
+    LogSection section("Initialise");
+    ResetTransparentColour();
+    g = WindowState{};
+    g.fullscreen = !g_windowed;
+
+    // Read by SDL's X11 driver when it starts, for the WM_CLASS of every window.
+    setenv("SDL_VIDEO_X11_WMCLASS", kKitWindowClass, 1);
+
+    // SIGINT and SIGTERM must become SDL_QUIT, so that they end the program in order.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // The window surface is X11's own shared-memory image, with no OpenGL behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return FailInitialise(std::string("SDL video: ") + SDL_GetError());
+    g.sdlStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) driver = "";
+    KitLog("video driver: %s", driver);
+    if (IsInvisibleDriver(driver) && !DriverWasAskedFor(driver)) {
+        const char* display = std::getenv("DISPLAY");
+        const std::string where = display != nullptr && *display != '\0'
+                                      ? "DISPLAY is \"" + std::string(display) + "\""
+                                      : std::string("DISPLAY is not set");
+        return FailInitialise("no display to show a window on (" + where +
+                              "; SDL fell back to its invisible \"" + driver + "\" driver)");
+    }
+    SDL_AddEventWatch(WatchEvents, nullptr);
+
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
+        return FailInitialise(std::string("cannot read the desktop's mode: ") + SDL_GetError());
+    KitLog("desktop: %d x %d, %s (%d bytes per pixel), %d Hz", desktop.w, desktop.h,
+           SDL_GetPixelFormatName(desktop.format), SDL_BYTESPERPIXEL(desktop.format),
+           desktop.refresh_rate);
+
+    SDL_DisplayMode fullMode{};
+    bool realMode = false;
+    double refreshHz = desktop.refresh_rate;
+    if (g.fullscreen) {
+        // Always 16 bits, whatever the display can switch to: drawn at 5-6-5 and
+        // converted at present where the display stays deeper.
+        g.format = PixelFormat::Rgb565;
+        // A window on top of all others must get out of the way when the user
+        // switches to another; SDL minimises only windows in a real mode by itself.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+        realMode = FindFullScreenMode(&fullMode);
+        if (realMode) {
+            refreshHz = fullMode.refresh_rate;
+            KitLog("full screen: switching to 640 x 480, %s, %d Hz",
+                   SDL_GetPixelFormatName(fullMode.format), fullMode.refresh_rate);
+        } else {
+            if (desktop.w < kWidth || desktop.h < kHeight)
+                return FailInitialise("the display has no 640 x 480 mode and is smaller than that");
+            KitLog("full screen: no 640 x 480 mode; scaling up on the %d x %d desktop", desktop.w,
+                   desktop.h);
+        }
+    } else {
+        const std::string why = DesktopFormat(desktop, &g.format);
+        if (!why.empty()) return FailInitialise(why);
+        KitLog("window: 640 x 480, centred");
+    }
+    KitLog("screen pixel format: %s", FormatName(g.format));
+
+    g.realMode = realMode;
+    const SDL_DisplayMode* mode = realMode ? &fullMode : nullptr;
+    bool presenting = false;
+    // Only where the display has a known refresh rate can there be a vertical
+    // blank to wait on; otherwise no OpenGL is touched at all (Xvfb reports 0).
+    if (refreshHz > 0) {
+        g.window = MakeWindow(SDL_WINDOW_OPENGL, mode);
+        if (g.window != nullptr) {
+            g.windowId = SDL_GetWindowID(g.window);
+            presenting = OpenRendererPresent(g.window, g.format);
+            if (!presenting) {
+                SDL_DestroyWindow(g.window);
+                g.window = nullptr;
+            }
+        }
+    }
+    if (g.window == nullptr) {
+        g.window = MakeWindow(0, mode);
+        if (g.window == nullptr)
+            return FailInitialise(std::string("cannot create the window: ") + SDL_GetError());
+        g.windowId = SDL_GetWindowID(g.window);
+    }
+    SDL_StopTextInput();  // no input method
+    SDL_DisableScreenSaver();
+    SDL_ShowCursor(g.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowWindow(g.window);
+    if (!presenting && !OpenSurfacePresent(g.window, g.format, refreshHz))
+        return FailInitialise(std::string("cannot present to the window: ") + SDL_GetError());
+    if (g.fullscreen) {
+        SDL_DisplayMode now{};
+        if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
+            KitLog("full screen: display at %d x %d, %d Hz", now.w, now.h, now.refresh_rate);
+    }
+    // DISPLAY CHANGES: in a window, start watching the desktop's mode here:
+    //     if (!g.fullscreen) StartDisplayWatch();
+    g.running = true;
+    KitLog("ready");
+    return 0;
+}
+
+int ProcessMessage() {
+    if (!g.running) return -1;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
+    // DISPLAY CHANGES: a change of the desktop's mode, in a window, is handled here
+    // (an X server cannot change its depth while running, so the format stays):
+    //     DesktopMode before, after;
+    //     if (!g.fullscreen && PollDisplayChange(&before, &after)) {
+    //         if (ModeChangeClosesWindow(before, after)) g.closed = true;
+    //         else { NoteWindowSurfaceChanged(); ReloadPictures(); }
+    //     }
+    if (!WaitWhileInactive()) return -1;
+    return 0;
+}
+
+int ShutDown() {
+    if (!g.sdlStarted) return 0;
+    {
+        LogSection section("ShutDown");
+        ClosePresent();
+        ReleasePictures();
+        // Destroying a full-screen window puts the display's own mode back.
+        if (g.window != nullptr) SDL_DestroyWindow(g.window);
+        SDL_DelEventWatch(WatchEvents, nullptr);
+        SDL_Quit();
+        // SINGLE INSTANCE: ReleaseSingleInstance() goes here, after the window has gone.
+        // DISPLAY CHANGES: StopDisplayWatch() goes here.
+        g = WindowState{};
+    }
+    KitLog("shut down");
+    return 0;
+}
