@@ -123,3 +123,31 @@ int UsbUsageForKeyCode(int keyCode) {
     if (keyCode < 0 || keyCode > 255) return -1;
     return kTable[static_cast<std::size_t>(keyCode)];
 }
+
+int EvdevKeycodeForKeyCode(int keyCode) {
+    if (UsbUsageForKeyCode(keyCode) < 0) return -1;
+    // The main block's set 1 make codes are the evdev numbers themselves.
+    if (keyCode <= 0x58) return keyCode;
+    switch (keyCode) {
+        case 0x9C: return 96;   // keypad Enter
+        case 0x9D: return 97;   // right Ctrl
+        case 0xB5: return 98;   // keypad /
+        case 0xB7: return 99;   // Print Screen
+        case 0xB8: return 100;  // right Alt
+        case 0xC7: return 102;  // Home
+        case 0xC8: return 103;  // Up arrow
+        case 0xC9: return 104;  // Page Up
+        case 0xCB: return 105;  // Left arrow
+        case 0xCD: return 106;  // Right arrow
+        case 0xCF: return 107;  // End
+        case 0xD0: return 108;  // Down arrow
+        case 0xD1: return 109;  // Page Down
+        case 0xD2: return 110;  // Insert
+        case 0xD3: return 111;  // Delete
+        case 0xC5: return 119;  // Pause
+        case 0xDB: return 125;  // left Windows
+        case 0xDC: return 126;  // right Windows
+        case 0xDD: return 127;  // menu
+        default: return -1;
+    }
+}

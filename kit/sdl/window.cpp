@@ -14,6 +14,7 @@
 #include "present.h"
 #include "screen.h"
 #include "single_instance.h"
+#include "window_handle.h"
 
 namespace {
 
@@ -189,6 +190,8 @@ PixelFormat ScreenFormat() { return g.format; }
 Framebuffer& BackBuffer() { return PresentBackBuffer(); }
 
 bool KitRunning() { return g.running; }
+
+SDL_Window* KitWindow() { return g.window; }
 
 bool WaitWhileInactive() {
     if (!g.running || g.closed) return false;

@@ -45,4 +45,11 @@ TEST(KeyMap, NoTwoCodesShareAKey) {
     EXPECT_GE(mapped, 104);  // at least a full-size PC keyboard
 }
 
+TEST(KeyMap, EvdevNumbersOfTheKeysTheSpinnerUses) {
+    const int cases[][2] = {{1, 1}, {200, 103}, {208, 108}, {203, 105}, {205, 106},
+                            {72, 72}, {0x1E, 30}, {0x9D, 97}, {0xD3, 111}};
+    for (const auto& c : cases) EXPECT_EQ(EvdevKeycodeForKeyCode(c[0]), c[1]) << c[0];
+    for (int code : {0, 0x54, 0xA0, 0xFF, -1, 256}) EXPECT_EQ(EvdevKeycodeForKeyCode(code), -1);
+}
+
 }  // namespace
