@@ -387,7 +387,10 @@ int Present() {
     SettlePendingClear();
     const int result = g.path == Path::Renderer ? PresentRenderer() : PresentSurface();
     const int64_t now = MonotonicNs();
-    if (g.frames == 0) g.firstNs = now;
+    if (g.frames == 0) {
+        g.firstNs = now;
+        KitLog("first present");  // start-up time can be read off the log
+    }
     g.lastNs = now;
     ++g.frames;
     return result;

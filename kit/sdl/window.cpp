@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../kit.h"
+#include "display_watch.h"
 #include "kit_log.h"
 #include "pictures.h"
 #include "present.h"
@@ -178,7 +179,7 @@ int FailInitialise(const std::string& reason) {
         SDL_DelEventWatch(WatchEvents, nullptr);
         SDL_Quit();
     }
-    // SINGLE INSTANCE: ReleaseSingleInstance() goes here.
+    ReleaseSingleInstance();
     g = WindowState{};
     return -1;
 }
@@ -238,9 +239,9 @@ int Initialise() {
         KitLog("Initialise: already running");
         return 0;
     }
-    // SINGLE INSTANCE: first of all, so that a second copy neither shows anything
-    // nor empties the running copy's log:
-    //     if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) std::exit(0);
+    // First of all, so that a second copy neither shows anything nor empties the
+    // running copy's log.
+    if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) std::exit(0);
     StartLog();
     LogSection section("Initialise");
     ResetTransparentColour();
@@ -338,8 +339,8 @@ int Initialise() {
         if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
             KitLog("full screen: display at %d x %d, %d Hz", now.w, now.h, now.refresh_rate);
     }
-    // DISPLAY CHANGES: in a window, start watching the desktop's mode here:
-    //     if (!g.fullscreen) StartDisplayWatch();
+    if (!g.fullscreen && !StartDisplayWatch())
+        KitLog("changes of the desktop's mode will not be noticed (no RandR)");
     g.running = true;
     KitLog("ready");
     return 0;
@@ -349,13 +350,20 @@ int ProcessMessage() {
     if (!g.running) return -1;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
-    // DISPLAY CHANGES: a change of the desktop's mode, in a window, is handled here
-    // (an X server cannot change its depth while running, so the format stays):
-    //     DesktopMode before, after;
-    //     if (!g.fullscreen && PollDisplayChange(&before, &after)) {
-    //         if (ModeChangeClosesWindow(before, after)) g.closed = true;
-    //         else { NoteWindowSurfaceChanged(); ReloadPictures(); }
-    //     }
+    // An X server cannot change its depth while running, so the format stays.
+    DesktopMode before, after;
+    if (!g.fullscreen && PollDisplayChange(&before, &after)) {
+        const bool closes = ModeChangeClosesWindow(before, after);
+        KitLog("the desktop changed to %d x %d, depth %d (%d bits per pixel): %s", after.width,
+               after.height, after.depth, after.bitsPerPixel,
+               closes ? "closing the window" : "rebuilding and reloading the pictures");
+        if (closes) {
+            g.closed = true;
+        } else {
+            NoteWindowSurfaceChanged();
+            ReloadPictures();
+        }
+    }
     if (!WaitWhileInactive()) return -1;
     return 0;
 }
@@ -370,8 +378,8 @@ int ShutDown() {
         if (g.window != nullptr) SDL_DestroyWindow(g.window);
         SDL_DelEventWatch(WatchEvents, nullptr);
         SDL_Quit();
-        // SINGLE INSTANCE: ReleaseSingleInstance() goes here, after the window has gone.
-        // DISPLAY CHANGES: StopDisplayWatch() goes here.
+        StopDisplayWatch();
+        ReleaseSingleInstance();  // only now that the window has gone
         g = WindowState{};
     }
     KitLog("shut down");

@@ -1,0 +1,316 @@
+"""Window life end to end: one copy per display, the hold while the window has no
+focus or is minimised, the orderly end on a signal, the desktops a window cannot
+start on, a read-only working directory, and changes of the desktop's size while
+the window is open. Closing by request and a missing display are covered in
+test_spinner.py.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import time
+import unittest
+
+import harness as h
+
+PRESENTED = r"presented (\d+) frames in (\d+) ms"
+KIT_CLASS = "BrelvoKit"
+CLAIM = KIT_CLASS + " instance claim"  # the kit's unmapped window that holds a display
+GREY = (127, 127, 127)
+# A large size step, so that a key that was not lost would show plainly.
+BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
+FRAME_RATE = 60  # Xvfb reports no refresh rate; the kit then paces at 60 Hz
+
+
+def visible_windows(display, name="brelvo"):
+    out = display.x(["xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"],
+                    check=False).stdout
+    return out.split()
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def opaque_pixels(shot, background=GREY):
+    return shot.width * shot.height - shot.count(shot.pack(background))
+
+
+class OtherWindow:
+    """A window of another program (xmessage) in the screen's top-left corner,
+    clear of the centred brelvo window."""
+
+    def __init__(self, test, display, title="other"):
+        self.display = display
+        self.process = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title", title,
+                                         "another program"], env=display.env(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop)
+        self.window = h.wait_until(lambda: (visible_windows(display, title) or [None])[0], 30,
+                                   "the other program's window")
+
+    def focus(self):
+        self.display.x(["xdotool", "windowfocus", "--sync", self.window])
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class WindowLifeTest(unittest.TestCase):
+    """One display with evilwm for the class; each test starts its own runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = h.Display(h.SCREEN_32, wm=True)
+        cls.display.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def run_brelvo(self, args=()):
+        run = h.Run(self.display, args)
+        self.addCleanup(run.stop)
+        run.start()
+        run.wait_for_window()
+        return run
+
+    def end_with_escape(self, run):
+        run.hold_key("Escape")
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        return run.wait_for_log_line(PRESENTED, timeout=5)
+
+    def assert_ends_at_once_showing_nothing(self, run):
+        started = time.monotonic()
+        run.start()
+        code = run.wait_for_exit()
+        elapsed = time.monotonic() - started
+        self.assertEqual(code, 0, run.describe())
+        self.assertLess(elapsed, 1.0, "the second copy took %.2f s to give up" % elapsed)
+
+
+class OneCopyPerDisplay(WindowLifeTest):
+    def claims(self):
+        return self.display.x(["xdotool", "search", "--name", "^" + CLAIM + "$"],
+                              check=False).stdout.split()
+
+    def test_second_copy_ends_at_once_and_the_first_runs_on(self):
+        first = self.run_brelvo()
+        second = h.Run(self.display)
+        self.addCleanup(second.stop)
+        self.assert_ends_at_once_showing_nothing(second)
+        self.assertEqual(visible_windows(self.display), [first.window])
+        h.turning(first, first.screenshot().pack(h.ARM))
+        self.end_with_escape(first)
+
+    def test_a_window_of_the_kit_class_from_another_program_counts(self):
+        other = OtherWindow(self, self.display)
+        self.display.x(["xdotool", "set_window", "--class", KIT_CLASS, other.window])
+        run = h.Run(self.display)
+        self.addCleanup(run.stop)
+        self.assert_ends_at_once_showing_nothing(run)
+        self.assertEqual(visible_windows(self.display), [])
+
+    def test_a_killed_copy_does_not_block_the_next(self):
+        killed = self.run_brelvo()
+        killed.process.kill()
+        self.assertEqual(killed.wait_for_exit(), -signal.SIGKILL)
+        # Its window and its claim go when the X server notices the closed connections.
+        h.wait_until(lambda: not visible_windows(self.display) and not self.claims(), 30,
+                     "the killed copy's window and claim to go")
+        self.end_with_escape(self.run_brelvo())
+
+    def test_copies_started_together_make_one_window(self):
+        for round_ in range(3):
+            with self.subTest(round=round_):
+                runs = [h.Run(self.display) for _ in range(3)]
+                for run in runs:
+                    self.addCleanup(run.stop)
+                for run in runs:
+                    run.start()
+
+                def settled():
+                    ended = [run for run in runs if run.process.poll() is not None]
+                    return len(ended) >= len(runs) - 1 and len(visible_windows(self.display)) == 1
+
+                h.wait_until(settled, 30, "all but one copy to end and one window to show")
+                survivors = [run for run in runs if run.process.poll() is None]
+                self.assertEqual(len(survivors), 1)
+                for run in runs:
+                    if run is not survivors[0]:
+                        self.assertEqual(run.process.returncode, 0, run.describe())
+                survivors[0].wait_for_window()
+                self.end_with_escape(survivors[0])
+
+
+class HoldWhileInactive(WindowLifeTest):
+    def assert_idle(self, run, seconds=1.5):
+        before = cpu_seconds(run.process.pid)
+        time.sleep(seconds)
+        used = cpu_seconds(run.process.pid) - before
+        self.assertLess(used, 0.1 * seconds, "%.2f s of CPU in %.1f s of hold" % (used, seconds))
+
+    def hold_up_meanwhile(self):
+        self.display.x(["xdotool", "keydown", "Up"])
+        try:
+            time.sleep(0.5)
+        finally:
+            self.display.x(["xdotool", "keyup", "Up"])
+
+    def test_focus_elsewhere_stills_the_picture_and_loses_keys(self):
+        run = self.run_brelvo(BIG_STEPS)
+        arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
+        h.turning(run, arm)
+        size = opaque_pixels(run.screenshot())
+        other = OtherWindow(self, self.display)
+        other.focus()
+
+        last = [run.screenshot()]
+
+        def still():
+            shot = run.screenshot()
+            same = shot.pixels == last[0].pixels
+            last[0] = shot
+            return same
+
+        h.wait_until(still, 30, "the picture to stand still", interval=0.3)
+        held = last[0]
+        self.assert_idle(run)
+        self.hold_up_meanwhile()
+        self.assertEqual(run.screenshot().pixels, held.pixels, "a pass ran while held")
+
+        run.focus()
+        h.turning(run, arm)
+        self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
+        self.end_with_escape(run)
+
+    def test_minimise_and_restore(self):
+        # evilwm has no minimise box; a switch of virtual desktop iconifies its
+        # windows the same way (WM_STATE Iconic, unmapped), and switching back restores.
+        launched = time.monotonic()
+        run = self.run_brelvo(BIG_STEPS)
+        arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
+        h.turning(run, arm)
+        size = opaque_pixels(run.screenshot())
+        self.display.x(["wmctrl", "-s", "1"])
+        h.wait_until(lambda: "Iconic" in self.display.x(["xprop", "-id", run.window,
+                                                         "WM_STATE"]).stdout,
+                     30, "the window to be minimised")
+        minimised = time.monotonic()
+        self.assert_idle(run, 3.0)
+        self.hold_up_meanwhile()
+        restoring = time.monotonic()
+        self.display.x(["wmctrl", "-s", "0"])
+        h.wait_until(lambda: visible_windows(self.display) == [run.window], 30,
+                     "the window to come back")
+        run.focus()
+        h.turning(run, arm)
+        self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
+        frames = int(self.end_with_escape(run).group(1))
+        ended = time.monotonic()
+        # The kit is given a second to notice; passes during the rest of the hold
+        # would add 60 a second to the count. A slow machine only lowers it.
+        held = restoring - minimised - 1.0
+        allowed = FRAME_RATE * (ended - launched - held) * 1.1 + 10
+        self.assertLessEqual(frames, allowed, "%d frames in %.1f s with %.1f s held"
+                             % (frames, ended - launched, held))
+
+
+class OrderlyEnds(WindowLifeTest):
+    def test_sigterm_and_sigint_end_with_0_and_a_complete_log(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                run = self.run_brelvo()
+                run.wait_for_colour_at(*h.CENTRE, h.HUB)
+                run.process.send_signal(sig)
+                self.assertEqual(run.wait_for_exit(), 0, run.describe())
+                presented = run.wait_for_log_line(PRESENTED, timeout=5)
+                self.assertGreater(int(presented.group(1)), 0)
+                self.assertTrue(run.log_text().endswith("\r\n"), run.describe())
+
+    def test_read_only_working_directory_still_runs(self):
+        run = ReadOnlyRun(self.display)
+        self.addCleanup(run.stop)
+        run.start()
+        run.wait_for_window()
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        self.assertFalse(os.path.exists(os.path.join(run.dir, "AppLog.txt")))
+        run.hold_key("Escape")
+        self.assertEqual(run.wait_for_exit(), 0, run.stderr())
+
+
+class ReadOnlyRun(h.Run):
+    """A run whose working directory the program cannot write to, even as root."""
+
+    def start(self):
+        os.chmod(self.dir, 0o555)
+        command = [h.brelvo_bin()] + self.args
+        if os.geteuid() == 0:
+            # Root writes anywhere unless it gives up overriding permissions.
+            command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                       "--inh-caps", "-dac_override,-dac_read_search"] + command
+        self.process = subprocess.Popen(command, cwd=self.dir, env=self.env, stdout=self._out,
+                                        stderr=self._err, stdin=subprocess.DEVNULL)
+        return self
+
+    def stop(self):
+        os.chmod(self.dir, 0o700)
+        super().stop()
+
+
+class DesktopsAWindowCannotUse(unittest.TestCase):
+    def test_small_or_8_bit_desktop_ends_with_255_showing_nothing(self):
+        cases = [("320x240x24", r"(?i)small|640"), ("1024x768x8", r"(?i)8 bits|bits per pixel|depth")]
+        for screen, reason in cases:
+            with self.subTest(screen=screen), h.Display(screen) as display:
+                run = h.Run(display)
+                self.addCleanup(run.stop)
+                run.start()
+                self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                self.assertTrue(any(re.search(reason, line) for line in run.log_lines()),
+                                run.describe())
+                self.assertEqual(visible_windows(display), [])
+
+
+class DesktopChanges(WindowLifeTest):
+    """The desktop's size changed with RandR while the window is open."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.modes = {size: cls.display.add_mode(*size) for size in ((900, 700), (320, 240))}
+        cls.output = re.search(r"^(\S+) connected", cls.display.x(["xrandr"]).stdout,
+                               re.M).group(1)
+
+    def set_desktop(self, size):
+        mode = self.modes[size] if size in self.modes else "%dx%d" % size
+        self.display.x(["xrandr", "--output", self.output, "--mode", mode])
+
+    def tearDown(self):
+        self.set_desktop((1024, 768))
+
+    def test_a_larger_desktop_keeps_the_window_and_the_picture(self):
+        run = self.run_brelvo()
+        arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
+        # Still wide enough for the centred window, so screenshots of it keep working.
+        self.set_desktop((900, 700))
+        run.wait_for_log_line(r"900 x 700")
+        run.wait_for_window()
+        h.turning(run, arm)
+        self.end_with_escape(run)
+
+    def test_a_desktop_below_640_x_480_closes_the_window(self):
+        run = self.run_brelvo()
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        self.set_desktop((320, 240))
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        run.wait_for_log_line(PRESENTED, timeout=5)
+
+
+if __name__ == "__main__":
+    unittest.main()
