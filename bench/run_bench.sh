@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Whole-program benchmark: brelvo against the hand-written SDL2 spinner
+# (reference_spinner), under Xvfb, alternating runs, then the drawing
+# micro-benchmarks. Prints markdown tables of medians and ratios.
+#
+# Usage: bench/run_bench.sh [--runs N] [--seconds S] [--build-dir DIR] [--no-micro]
+#   --runs N       runs of each program in each setting (default 5)
+#   --seconds S    length of each run (default 10); the reference stops after S*60 frames
+#   --build-dir    where to configure and build (default <checkout>/build-bench)
+#   --no-micro     skip the drawing micro-benchmarks
+#   --raw FILE     also keep the per-run figures (tab-separated) in FILE
+# Needs the project's build dependencies; installs Xvfb and libxdamage-dev with
+# apt-get when they are missing. The X server's own CPU is measured but not
+# counted in either program's figures.
+set -euo pipefail
+
+runs=5
+seconds=10
+micro=1
+raw=""
+checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$checkout/build-bench"
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --build-dir) build=$2; shift 2 ;;
+    --no-micro) micro=0; shift ;;
+    --raw) raw=$2; shift 2 ;;
+    *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+
+say() { echo "[bench] $*" >&2; }
+
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+pkg-config --exists xdamage 2>/dev/null || missing+=(libxdamage-dev)
+if [[ ${#missing[@]} -gt 0 ]]; then
+    say "installing ${missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >&2
+    else
+        sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" >&2
+    fi
+fi
+
+say "building in $build"
+cmake -S "$checkout" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRELVO_BENCH=ON \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target reference_spinner watched_run -j"$(nproc)" >/dev/null
+ours="$build/src/brelvo"
+if ! cmake --build "$build" --target brelvo -j"$(nproc)" >"$build/brelvo-build.log" 2>&1; then
+    say "brelvo did not build (see $build/brelvo-build.log); measuring the reference only"
+    ours=""
+fi
+have_micro=0
+if [[ $micro -eq 1 ]]; then
+    if cmake --build "$build" --target draw_bench -j"$(nproc)" >"$build/draw_bench-build.log" 2>&1; then
+        have_micro=1
+raw=""
+    else
+        say "draw_bench did not build (see $build/draw_bench-build.log)"
+    fi
+fi
+reference="$build/bench/reference_spinner"
+watch="$build/bench/watched_run"
+
+work=$(mktemp -d /tmp/brelvo-bench.XXXXXX)
+servers=()
+cleanup() {
+    for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+python3 "$checkout/bench/make_test_bmp.py" "$work/brelvo.bmp" 200 100
+
+# start_xvfb DEPTH: starts a server on a free display; sets display_<DEPTH> and pid_<DEPTH>.
+# shellcheck disable=SC2034  # read back through ${!name} in measure
+display_24="" display_16="" pid_24="" pid_16=""
+start_xvfb() {
+    local depth=$1 numberFile="$work/display$1"
+    Xvfb -displayfd 9 -screen 0 1024x768x"$depth" -nolisten tcp 9>"$numberFile" 2>/dev/null &
+    local pid=$!
+    servers+=("$pid")
+    for _ in $(seq 100); do
+        [[ -s $numberFile ]] && break
+        sleep 0.05
+    done
+    [[ -s $numberFile ]] || { say "Xvfb at depth $depth did not start"; exit 1; }
+    printf -v "display_$depth" ':%s' "$(head -n1 "$numberFile")"
+    printf -v "pid_$depth" '%s' "$pid"
+}
+start_xvfb 24
+start_xvfb 16
+
+# The display's refresh rate as xrandr reports it; Xvfb reports none, so 60.
+refresh=$(DISPLAY=$display_24 xrandr 2>/dev/null | awk '/\*/ {gsub(/[*+]/, "", $2); print $2; exit}' || true)
+if [[ -z $refresh ]] || awk -v r="$refresh" 'BEGIN {exit !(r + 0 <= 0)}'; then refresh=60; fi
+
+results="$work/runs.tsv"
+printf 'setting\tprogram\trun\texit\tmap_ms\tpresent_ms\tstartup_cpu_s\tcpu_s\tmaxrss_kb\tserver_cpu_s\twall_ms\tframes\tloop_ms\n' >"$results"
+
+# measure SETTING PROGRAM RUN DEPTH ARGS...: one watched run, one line of results.
+measure() {
+    local setting=$1 program=$2 run=$3 depth=$4
+    shift 4
+    local dir="$work/$setting-$program-$run"
+    mkdir -p "$dir"
+    cp "$work/brelvo.bmp" "$dir/"
+    local display_var="display_$depth" pid_var="pid_$depth" out="$dir/output.txt"
+    local frames="" loop_ms=""
+    if [[ $program == ours ]]; then
+        (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
+            --server-pid "${!pid_var}" -- "$ours" "$@" >"$out" 2>&1) || true
+        local line
+        line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$dir/AppLog.txt" 2>/dev/null | tail -n1 || true)
+        frames=$(awk '{print $2}' <<<"$line")
+        loop_ms=$(awk '{print $5}' <<<"$line")
+    else
+        local limit
+        limit=$(awk -v s="$seconds" 'BEGIN {printf "%d", s * 60}')
+        (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after $((seconds * 3 + 10)) \
+            --server-pid "${!pid_var}" -- "$reference" "$@" --frames "$limit" >"$out" 2>&1) || true
+        local line
+        line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$out" | tail -n1 || true)
+        frames=$(awk '{print $2}' <<<"$line")
+        loop_ms=$(awk '{print $5}' <<<"$line")
+    fi
+    local watched
+    watched=$(grep -a '^watch:' "$out" | tail -n1 || true)
+    if [[ -z $watched || -z $frames ]]; then
+        say "$setting/$program run $run gave no result; output in $out:"
+        sed 's/^/    /' "$out" >&2 || true
+        return 0
+    fi
+    [[ $setting == warmup ]] && return 0
+    # watch: exit=.. map_ms=.. ...: values in the order of the header.
+    local values
+    values=$(sed 's/^watch: //; s/[a-z_]*=//g' <<<"$watched" | tr ' ' '\t')
+    local exit_code=${values%%$'\t'*}
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$setting" "$program" "$run" "$values" "$frames" "$loop_ms" >>"$results"
+    say "$setting/$program run $run: exit $exit_code, $frames frames in $loop_ms ms"
+}
+
+programs=(reference)
+[[ -n $ours ]] && programs=(ours reference)
+cover="8 127 127 127 0.01 1 0"
+# One short unrecorded run of each first, so that neither pays alone for cold
+# file caches or Mesa's shader cache.
+saved_seconds=$seconds
+seconds=1
+for program in "${programs[@]}"; do
+    measure warmup "$program" 0 24
+    measure warmup "$program" 0 16
+done
+seconds=$saved_seconds
+for run in $(seq "$runs"); do
+    # Alternate which program goes first, so drift in the machine's load is shared.
+    order=("${programs[@]}")
+    if [[ ${#programs[@]} -eq 2 && $((run % 2)) -eq 0 ]]; then order=(reference ours); fi
+    for program in "${order[@]}"; do
+        measure default "$program" "$run" 24
+        # shellcheck disable=SC2086
+        measure cover32 "$program" "$run" 24 $cover
+        # shellcheck disable=SC2086
+        measure cover16 "$program" "$run" 16 $cover
+    done
+done
+
+micro_json=""
+if [[ $have_micro -eq 1 ]]; then
+    say "drawing micro-benchmarks"
+    micro_json="$work/draw_bench.json"
+    "$build/bench/draw_bench" --benchmark_min_time=0.3 --benchmark_out="$micro_json" \
+        --benchmark_out_format=json >/dev/null
+fi
+
+[[ -n $raw ]] && cp "$results" "$raw"
+python3 "$checkout/bench/summarise_bench.py" --runs "$results" --refresh "$refresh" \
+    --seconds "$seconds" ${micro_json:+--micro "$micro_json"}
