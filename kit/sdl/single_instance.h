@@ -10,12 +10,13 @@ inline constexpr const char kKitWindowClass[] = "BrelvoKit";
 enum class InstanceCheck {
     First,        // no other kit window on this display; the claim is held until released
     AnotherRuns,  // a kit window, or a kit program about to make one, is already there
-    NotChecked,   // the display could not be opened
+    NotChecked,   // no X display to check (unreachable, or SDL asked for another driver)
 };
 
 // Puts windowClass into SDL_VIDEO_X11_WMCLASS for the windows SDL will make, then
 // looks for a top-level window of that class or a running claim on this display,
-// and claims the display when there is neither. Call before SDL_Init.
+// and claims the display when there is neither. Call before SDL_Init. The claim is
+// an unmapped window named "<windowClass> instance claim" owning a selection.
 InstanceCheck ClaimSingleInstance(const char* windowClass);
 
 // Gives the claim up; call at shut down, after the window has gone. Safe to call
