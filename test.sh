@@ -27,8 +27,6 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/sanitize" -DCMAKE_BUILD_TY
 cmake --build "$here/build/sanitize" -j"$jobs"
 
 echo "== Short fuzz runs (${fuzz_seconds}s each)"
-for target in fuzz_picture fuzz_settings fuzz_draw; do
-    "$here/fuzz/run_fuzz.sh" "$here/build/sanitize" "$target" "$fuzz_seconds"
-done
+BRELVO_FUZZ_BUILD="$here/build/sanitize" "$here/fuzz/run_fuzz.sh" all "$fuzz_seconds"
 
 ctest --test-dir "$here/build/sanitize" --output-on-failure
