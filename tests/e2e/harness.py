@@ -642,3 +642,40 @@ def turning(run, value, enough=25.0, timeout=30):
             total += step
         previous = angle
     return 1 if total > 0 else -1
+
+
+PRESENTED = r"presented (\d+) frames in (\d+) ms"
+
+
+class RunTestCase(unittest.TestCase):
+    """Starting brelvo and ending it with Escape, for tests on any display."""
+
+    def start_run(self, args=(), picture=SPINNER_PICTURE, files=None, prepare=None,
+                  display=None):
+        """brelvo started with its window up; prepare(folder) runs before the start."""
+        run = Run(display or self.display, args, picture, files)
+        self.addCleanup(run.stop)
+        if prepare:
+            prepare(run.dir)
+        run.start()
+        run.wait_for_window()
+        return run
+
+    def end_with_escape(self, run):
+        """Holds Escape, expects exit code 0, and returns the frames presented."""
+        run.hold_key("Escape")
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        return int(run.wait_for_log_line(PRESENTED, timeout=5).group(1))
+
+
+class DesktopTestCase(RunTestCase):
+    """One 32-bit display with evilwm shared by a class's tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display(SCREEN_32, wm=True)
+        cls.display.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()

@@ -22,19 +22,6 @@ GREY = (127, 127, 127)
 FULL_SCREEN_STILL = [0.4, 127, 127, 127, 0.01, 0, 1]
 
 
-def start(test, display, args, picture=h.SPINNER_PICTURE):
-    run = h.Run(display, args, picture)
-    test.addCleanup(run.stop)
-    run.start()
-    run.wait_for_window()
-    return run
-
-
-def end_with_escape(test, run):
-    run.hold_key("Escape")
-    test.assertEqual(run.wait_for_exit(), 0, run.describe())
-
-
 def expected_window(shot, picture, background):
     """The window at angle 0 and scale 1: the picture's pixels one to one with its
     centre on (320, 240), pixels matching the key (after reduction) left out."""
@@ -58,7 +45,7 @@ def first_difference(shot, expected):
     return None
 
 
-class WindowPixels(unittest.TestCase):
+class WindowPixels(h.RunTestCase):
     def test_background_on_a_16_bit_screen_is_the_565_reduction(self):
         cases = [
             ([], 0x7BEF),  # the default grey
@@ -68,7 +55,7 @@ class WindowPixels(unittest.TestCase):
         with h.Display(h.SCREEN_16, wm=True) as display:
             for args, value in cases:
                 with self.subTest(args=args):
-                    run = start(self, display, args)
+                    run = self.start_run(args, display=display)
                     shot = run.wait_for_shot(lambda s: s.pixel(2, 2) == value,
                                              "the background 0x%X" % value)
                     self.assertEqual((shot.bits_per_pixel, shot.masks),
@@ -76,12 +63,12 @@ class WindowPixels(unittest.TestCase):
                     for corner in ((2, 2), (637, 2), (2, 477), (637, 477)):
                         self.assertEqual(shot.pixel(*corner), value,
                                          "0x%X at %r" % (shot.pixel(*corner), corner))
-                    end_with_escape(self, run)
+                    self.end_with_escape(run)
 
     def test_colour_key_is_exact_at_32_bits_and_reduced_at_16(self):
         for screen, near_magenta_stays in ((h.SCREEN_32, True), (h.SCREEN_16, False)):
             with self.subTest(screen=screen), h.Display(screen, wm=True) as display:
-                run = start(self, display, STILL_AT_SCALE_1_ON_NAVY, KEYED_PICTURE)
+                run = self.start_run(STILL_AT_SCALE_1_ON_NAVY, KEYED_PICTURE, display=display)
                 shot = run.wait_for_shot(lambda s: s.count(s.pack(GREEN)) > 0, "the green block")
                 run.screenshot(save_as="colour_key_" + screen)
                 near = shot.pack(NEAR_MAGENTA)
@@ -90,7 +77,7 @@ class WindowPixels(unittest.TestCase):
                                  "%d near-magenta pixels" % shot.count(near))
                 expected = expected_window(shot, KEYED_PICTURE, NAVY)
                 self.assertIsNone(first_difference(shot, expected))
-                end_with_escape(self, run)
+                self.end_with_escape(run)
 
 
 def frame_place(screen_size):
@@ -100,7 +87,7 @@ def frame_place(screen_size):
     return factor, (screen_size[0] - width) // 2, (screen_size[1] - height) // 2, width, height
 
 
-class FullScreen(unittest.TestCase):
+class FullScreen(h.RunTestCase):
     def check_frame(self, shot, screen_size):
         """The whole screen is the grey 640 x 480 frame at 16 bits, scaled by a whole
         factor and centred on black; returns the frame cut out at its own size."""
@@ -131,7 +118,7 @@ class FullScreen(unittest.TestCase):
         for screen in ("1024x768x24", "1400x1000x24"):
             with self.subTest(screen=screen), h.Display(screen, wm=True) as display:
                 size = display.screen_size()
-                run = start(self, display, FULL_SCREEN_STILL)
+                run = self.start_run(FULL_SCREEN_STILL, display=display)
                 factor, left, top, _, _ = frame_place(size)
                 centre = (left + 320 * factor, top + 240 * factor)
                 display.pointer_to(*centre)
@@ -140,14 +127,14 @@ class FullScreen(unittest.TestCase):
                 display.screenshot(save_as="full_screen_" + screen)
                 self.check_frame(shot, size)
                 self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
-                end_with_escape(self, run)
+                self.end_with_escape(run)
                 self.assertEqual(display.screen_size(), size)
 
     def test_switches_to_a_640x480_mode_and_back(self):
         with h.Display("1024x768x24", wm=True) as display:
             display.add_mode(640, 480)
             with self.subTest("running"):
-                run = start(self, display, FULL_SCREEN_STILL)
+                run = self.start_run(FULL_SCREEN_STILL, display=display)
                 h.wait_until(lambda: display.screen_size() == (640, 480), 30,
                              "the screen to be 640 x 480")
                 display.pointer_to(320, 240)
@@ -155,7 +142,7 @@ class FullScreen(unittest.TestCase):
                 display.screenshot(save_as="full_screen_640x480_mode")
                 self.check_frame(shot, (640, 480))
                 self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
-                end_with_escape(self, run)
+                self.end_with_escape(run)
                 self.assertEqual(display.screen_size(), (1024, 768))
             with self.subTest("escape held at start"):
                 run = h.Run(display, FULL_SCREEN_STILL)

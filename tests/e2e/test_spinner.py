@@ -10,38 +10,15 @@ import unittest
 
 import harness as h
 
-PRESENTED = r"presented (\d+) frames in (\d+) ms"
 FAILURE_WORDS = r"(?i)fail|cannot|can't|could not|couldn't|unable|error|not found|no such|missing"
 
 
-class SpinnerInAWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = h.Display(h.SCREEN_32, wm=True)
-        cls.display.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.stop()
-
-    def start(self, args=(), picture=h.SPINNER_PICTURE):
-        run = h.Run(self.display, args, picture)
-        self.addCleanup(run.stop)
-        run.start()
-        run.wait_for_window()
-        return run
-
-    def end_with_escape(self, run):
-        run.hold_key("Escape")
-        self.assertEqual(run.wait_for_exit(), 0, run.describe())
-        presented = run.wait_for_log_line(PRESENTED, timeout=5)
-        return int(presented.group(1))
-
+class SpinnerInAWindow(h.DesktopTestCase):
     def opaque_pixels(self, shot, background):
         return shot.width * shot.height - shot.count(shot.pack(background))
 
     def test_window_has_caption_fixed_size_place_and_cursor(self):
-        run = self.start()
+        run = self.start_run()
         self.assertEqual(set(run.title()), {"brelvo"})
         x, y, width, height = run.geometry()
         self.assertEqual((width, height), h.CLIENT_SIZE)
@@ -62,7 +39,7 @@ class SpinnerInAWindow(unittest.TestCase):
         ]
         for args, background in cases:
             with self.subTest(args=args):
-                run = self.start(args)
+                run = self.start_run(args)
                 shot = run.wait_for_colour_at(2, 2, background)
                 shot = run.wait_for_shot(
                     lambda s: s.pixel(*h.CENTRE) == s.pack(h.HUB), "the picture's hub at the centre")
@@ -81,7 +58,7 @@ class SpinnerInAWindow(unittest.TestCase):
                 self.end_with_escape(run)
 
     def test_turns_clockwise_and_left_right_set_the_direction(self):
-        run = self.start()
+        run = self.start_run()
         arm = run.wait_for_colour_at(2, 2, (127, 127, 127)).pack(h.ARM)
         self.assertEqual(h.turning(run, arm), 1, "turning anticlockwise at start")
         run.hold_key("Left")
@@ -93,7 +70,7 @@ class SpinnerInAWindow(unittest.TestCase):
     def test_up_makes_the_picture_bigger_and_down_smaller(self):
         # Turn step 0 keeps the picture still, so its pixel count follows the scale alone.
         background = (127, 127, 127)
-        run = self.start([0.4, 127, 127, 127, 0.02, 0])
+        run = self.start_run([0.4, 127, 127, 127, 0.02, 0])
         shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
         start = self.opaque_pixels(shot, background)
         # The keypad's arrows are other keys.
@@ -115,20 +92,20 @@ class SpinnerInAWindow(unittest.TestCase):
         self.end_with_escape(run)
 
     def test_escape_ends_with_0_after_frames(self):
-        run = self.start()
+        run = self.start_run()
         run.wait_for_colour_at(*h.CENTRE, h.HUB)
         self.assertGreater(self.end_with_escape(run), 0)
 
     def test_close_request_ends_with_0(self):
-        run = self.start()
+        run = self.start_run()
         run.wait_for_colour_at(*h.CENTRE, h.HUB)
         run.close_window()
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
-        run.wait_for_log_line(PRESENTED, timeout=5)
+        run.wait_for_log_line(h.PRESENTED, timeout=5)
 
     def test_missing_picture_shows_only_the_box(self):
         background = (127, 127, 127)
-        run = self.start(picture=None)
+        run = self.start_run(picture=None)
         shot = run.wait_for_colour_at(*h.CENTRE, background)
         self.assertEqual(dict(shot.histogram()), {shot.pack(background): 640 * 480})
         mentions = [line for line in run.log_lines() if "brelvo.bmp" in line]
@@ -145,7 +122,7 @@ class SpinnerInAWindow(unittest.TestCase):
         finally:
             self.display.x(["xdotool", "keyup", "Escape"])
         self.assertEqual(code, 0, run.describe())
-        presented = run.wait_for_log_line(PRESENTED, timeout=5)
+        presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
         self.assertEqual(presented.group(1), "0", run.describe())
 
 

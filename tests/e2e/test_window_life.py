@@ -14,7 +14,6 @@ import unittest
 
 import harness as h
 
-PRESENTED = r"presented (\d+) frames in (\d+) ms"
 KIT_CLASS = "BrelvoKit"
 CLAIM = KIT_CLASS + " instance claim"  # the kit's unmapped window that holds a display
 GREY = (127, 127, 127)
@@ -61,29 +60,8 @@ class OtherWindow:
             self.process.wait()
 
 
-class WindowLifeTest(unittest.TestCase):
+class WindowLifeTest(h.DesktopTestCase):
     """One display with evilwm for the class; each test starts its own runs."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.display = h.Display(h.SCREEN_32, wm=True)
-        cls.display.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.stop()
-
-    def run_brelvo(self, args=()):
-        run = h.Run(self.display, args)
-        self.addCleanup(run.stop)
-        run.start()
-        run.wait_for_window()
-        return run
-
-    def end_with_escape(self, run):
-        run.hold_key("Escape")
-        self.assertEqual(run.wait_for_exit(), 0, run.describe())
-        return run.wait_for_log_line(PRESENTED, timeout=5)
 
     def assert_ends_at_once_showing_nothing(self, run):
         started = time.monotonic()
@@ -100,7 +78,7 @@ class OneCopyPerDisplay(WindowLifeTest):
                               check=False).stdout.split()
 
     def test_second_copy_ends_at_once_and_the_first_runs_on(self):
-        first = self.run_brelvo()
+        first = self.start_run()
         second = h.Run(self.display)
         self.addCleanup(second.stop)
         self.assert_ends_at_once_showing_nothing(second)
@@ -117,13 +95,13 @@ class OneCopyPerDisplay(WindowLifeTest):
         self.assertEqual(visible_windows(self.display), [])
 
     def test_a_killed_copy_does_not_block_the_next(self):
-        killed = self.run_brelvo()
+        killed = self.start_run()
         killed.process.kill()
         self.assertEqual(killed.wait_for_exit(), -signal.SIGKILL)
         # Its window and its claim go when the X server notices the closed connections.
         h.wait_until(lambda: not visible_windows(self.display) and not self.claims(), 30,
                      "the killed copy's window and claim to go")
-        self.end_with_escape(self.run_brelvo())
+        self.end_with_escape(self.start_run())
 
     def test_copies_started_together_make_one_window(self):
         for round_ in range(3):
@@ -163,7 +141,7 @@ class HoldWhileInactive(WindowLifeTest):
             self.display.x(["xdotool", "keyup", "Up"])
 
     def test_focus_elsewhere_stills_the_picture_and_loses_keys(self):
-        run = self.run_brelvo(BIG_STEPS)
+        run = self.start_run(BIG_STEPS)
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         h.turning(run, arm)
         size = opaque_pixels(run.screenshot())
@@ -193,7 +171,7 @@ class HoldWhileInactive(WindowLifeTest):
         # evilwm has no minimise box; a switch of virtual desktop iconifies its
         # windows the same way (WM_STATE Iconic, unmapped), and switching back restores.
         launched = time.monotonic()
-        run = self.run_brelvo(BIG_STEPS)
+        run = self.start_run(BIG_STEPS)
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         h.turning(run, arm)
         size = opaque_pixels(run.screenshot())
@@ -211,7 +189,7 @@ class HoldWhileInactive(WindowLifeTest):
         run.focus()
         h.turning(run, arm)
         self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
-        frames = int(self.end_with_escape(run).group(1))
+        frames = self.end_with_escape(run)
         ended = time.monotonic()
         # The kit is given a second to notice; passes during the rest of the hold
         # would add 60 a second to the count. A slow machine only lowers it.
@@ -225,11 +203,11 @@ class OrderlyEnds(WindowLifeTest):
     def test_sigterm_and_sigint_end_with_0_and_a_complete_log(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
-                run = self.run_brelvo()
+                run = self.start_run()
                 run.wait_for_colour_at(*h.CENTRE, h.HUB)
                 run.process.send_signal(sig)
                 self.assertEqual(run.wait_for_exit(), 0, run.describe())
-                presented = run.wait_for_log_line(PRESENTED, timeout=5)
+                presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
                 self.assertGreater(int(presented.group(1)), 0)
                 self.assertTrue(run.log_text().endswith("\r\n"), run.describe())
 
@@ -277,7 +255,7 @@ class DesktopsAWindowCannotUse(unittest.TestCase):
                 self.assertEqual(visible_windows(display), [])
 
 
-class DesktopChanges(WindowLifeTest):
+class DesktopChanges(h.DesktopTestCase):
     """The desktop's size changed with RandR while the window is open."""
 
     @classmethod
@@ -295,7 +273,7 @@ class DesktopChanges(WindowLifeTest):
         self.set_desktop((1024, 768))
 
     def test_a_larger_desktop_keeps_the_window_and_the_picture(self):
-        run = self.run_brelvo()
+        run = self.start_run()
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         # Still wide enough for the centred window, so screenshots of it keep working.
         self.set_desktop((900, 700))
@@ -305,11 +283,11 @@ class DesktopChanges(WindowLifeTest):
         self.end_with_escape(run)
 
     def test_a_desktop_below_640_x_480_closes_the_window(self):
-        run = self.run_brelvo()
+        run = self.start_run()
         run.wait_for_colour_at(*h.CENTRE, h.HUB)
         self.set_desktop((320, 240))
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
-        run.wait_for_log_line(PRESENTED, timeout=5)
+        run.wait_for_log_line(h.PRESENTED, timeout=5)
 
 
 if __name__ == "__main__":
