@@ -60,13 +60,16 @@ bool WithinLimits(int64_t width, int64_t height, const ImageLimits& limits, cons
         return Fail(why, std::string(what) + " claims " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels, which is empty");
     }
-    if (width > limits.maxSide || height > limits.maxSide ||
-        width * height > limits.maxPixels) {
-        return Fail(why, std::string(what) + " claims " + std::to_string(width) + " x " +
-                             std::to_string(height) + " pixels, more than the " +
-                             std::to_string(limits.maxSide) + " x " +
-                             std::to_string(limits.maxSide) + " limit (" +
-                             std::to_string(limits.maxPixels) + " pixels in all)");
+    const std::string claims =
+        std::string(what) + " claims " + std::to_string(width) + " x " + std::to_string(height);
+    if (width > limits.maxSide || height > limits.maxSide) {
+        return Fail(why, claims + " pixels, beyond the limit of " + std::to_string(limits.maxSide) +
+                             " pixels on a side");
+    }
+    // Both sides are capped now, so the product fits.
+    if (width * height > limits.maxPixels) {
+        return Fail(why, claims + " pixels, beyond the limit of " + std::to_string(limits.maxPixels) +
+                             " pixels in all");
     }
     return true;
 }
