@@ -10,7 +10,7 @@ cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TES
 cmake --build "$here/build/release" -j"$(nproc)"
 
 if [ -z "${DISPLAY:-}" ]; then
-    echo "brelvo needs an X display; with none here, try: xvfb-run -s '-screen 0 1024x768x24' $0 $*" >&2
+    echo "brelvo needs an X display; with none here, try: xvfb-run -a -s '-screen 0 1024x768x24' $0 $*" >&2
     exit 1
 fi
 
