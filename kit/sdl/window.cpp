@@ -240,16 +240,13 @@ int Initialise() {
         return 0;
     }
     // First of all, so that a second copy neither shows anything nor empties the
-    // running copy's log.
+    // running copy's log. This also gives SDL the class for the window's WM_CLASS.
     if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) std::exit(0);
     StartLog();
     LogSection section("Initialise");
     ResetTransparentColour();
     g = WindowState{};
     g.fullscreen = !g_windowed;
-
-    // Read by SDL's X11 driver when it starts, for the WM_CLASS of every window.
-    setenv("SDL_VIDEO_X11_WMCLASS", kKitWindowClass, 1);
 
     // SIGINT and SIGTERM must become SDL_QUIT, so that they end the program in order.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
