@@ -157,11 +157,18 @@ SDL_Window* MakeWindow(Uint32 extraFlags, const SDL_DisplayMode* mode) {
     return window;
 }
 
-// SDL gives the desktop its mode back when a full-screen window loses focus and
-// switches again only when the window is restored from being minimised; a window
-// manager that never minimised it leaves the display in the desktop's mode.
+// SDL takes a full-screen window out of full screen (giving the desktop its mode
+// back) when it loses focus, and puts it back only when the window is restored
+// from being minimised; a window manager that never minimised it leaves a plain
+// window, and in a real mode the display at the desktop's mode.
 void ReturnToFullScreenMode() {
-    if (!g.realMode) return;
+    if (!g.realMode) {
+        KitLog("full screen: filling the display again");
+        // SDL ignores a request for the full-screen flags it believes are set.
+        SDL_SetWindowFullscreen(g.window, 0);
+        SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
     SDL_DisplayMode now{};
     const int display = SDL_GetWindowDisplayIndex(g.window);
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &now) != 0) return;

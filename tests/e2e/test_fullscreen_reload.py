@@ -1,0 +1,215 @@
+"""Full screen: switching to another program and back reloads the picture from
+its file. A replaced file shows its new picture; a file that has gone or no
+longer reads as a picture is logged and the picture in memory stays on screen.
+
+The other program is an xmessage window raised over the picture, so that after
+switching back the picture is on screen only if the kit has drawn it again.
+The picture is checked before the window's place, so that a window which does
+not fill the screen again still shows whether the reload worked. Scaling, the
+hidden cursor and the mode switch are test_pixels.py's.
+"""
+
+import os
+import re
+import subprocess
+import unittest
+
+import harness as h
+
+NAVY = (0, 0, 128)
+# Scale 1, navy, no steps (the picture stands still at angle 0), full screen.
+FULL_SCREEN_STILL = [1, 0, 0, 128, 0, 0, 1]
+OLD_PICTURE = h.Blocks(160, 80, [
+    (0, 0, 80, 80, (200, 40, 40)),
+    (80, 0, 80, 80, (230, 200, 40)),
+])
+# Larger than the old one, so that a stale size would show as well as stale colours.
+NEW_PICTURE = h.Blocks(240, 120, [
+    (0, 0, 120, 120, (40, 60, 220)),
+    (120, 0, 120, 120, (40, 200, 60)),
+])
+FRAME = h.CLIENT_SIZE
+
+
+def write_file(path, content):
+    with open(path, "wb") as f:
+        f.write(content)
+
+
+def expected_frame(picture):
+    """The 640 x 480 frame in 5-6-5 values: the picture one to one, centred, on navy."""
+    frame = [h.reduce_565(NAVY)] * (FRAME[0] * FRAME[1])
+    left = h.CENTRE[0] - picture.width // 2
+    top = h.CENTRE[1] - picture.height // 2
+    for y in range(picture.height):
+        for x in range(picture.width):
+            frame[(top + y) * FRAME[0] + left + x] = h.reduce_565(picture.colour_at(x, y))
+    return frame
+
+
+def frame_difference(shot, window_size, picture):
+    """Where the frame in a window screenshot first differs from the picture on
+    navy, or None. The frame is centred in the window (whole factor 1 on this
+    screen); a window partly off the screen is compared where it shows."""
+    left = (window_size[0] - FRAME[0]) // 2
+    top = (window_size[1] - FRAME[1]) // 2
+    width = min(FRAME[0], shot.width - left)
+    height = min(FRAME[1], shot.height - top)
+    if width <= 0 or height <= 0:
+        return "the frame is off the screen"
+    to_565 = {value: h.reduce_565(shot.unpack(value)) for value in shot.histogram()}
+    want = expected_frame(picture)
+    for y in range(height):
+        row = shot.pixels[(top + y) * shot.width + left:(top + y) * shot.width + left + width]
+        got = [to_565[value] for value in row]
+        expected = want[y * FRAME[0]:y * FRAME[0] + width]
+        if got != expected:
+            x = next(i for i, (a, b) in enumerate(zip(got, expected)) if a != b)
+            return "frame pixel (%d, %d) is 5-6-5 0x%04X, expected 0x%04X" % (
+                x, y, got[x], expected[x])
+    return None
+
+
+class OtherProgram:
+    """xmessage raised over the middle of the screen, where the picture is
+    whether or not the full-screen window has kept its place."""
+
+    def __init__(self, test, display, title="other"):
+        self.display = display
+        self.process = subprocess.Popen(
+            ["xmessage", "-geometry", "800x600+112+84", "-title", title, "another program"],
+            env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop)
+
+        def mapped():
+            found = display.x(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                              check=False).stdout.split()
+            return found[0] if found else None
+
+        self.window = h.wait_until(mapped, 30, "the other program's window")
+
+    def activate(self):
+        self.display.x(["xdotool", "windowactivate", "--sync", self.window])
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class ReloadAfterSwitchingBack(h.RunTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = h.Display("1024x768x24", wm=True)
+        cls.display.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def start_full_screen(self):
+        run = self.start_run(FULL_SCREEN_STILL, OLD_PICTURE)
+        run.focus()
+        self.wait_for_frame(run, OLD_PICTURE)
+        return run
+
+    def wait_for_frame(self, run, picture, timeout=30):
+        last = ["no screenshot"]
+
+        def shows():
+            size = run.geometry()[2:]
+            last[0] = frame_difference(run.screenshot(), size, picture)
+            return last[0] is None
+
+        try:
+            h.wait_until(shows, timeout, "the picture on the full screen", 0.2)
+        except AssertionError as error:
+            raise AssertionError("%s: %s%s" % (error, last[0], run.describe())) from None
+
+    def switch_away(self, run):
+        """Raises another program's window over the picture; returns it once the kit holds."""
+        # Into the other window, clear of where the full-screen window goes when it
+        # leaves the full screen: evilwm's focus follows the pointer.
+        self.display.pointer_to(150, 100)
+        other = OtherProgram(self, self.display)
+        # The full-screen window leaving the full screen may take the focus straight
+        # back; a user would click the other window again, so activate it again.
+        holding = r"^window inactive: holding$"
+        for _ in range(5):
+            other.activate()
+            try:
+                run.wait_for_log_line(holding, timeout=5)
+                return other
+            except AssertionError:
+                pass
+        try:
+            run.wait_for_log_line(holding, timeout=5)
+        except AssertionError as error:
+            focus = self.display.x(["xdotool", "getwindowfocus"]).stdout.strip()
+            raise AssertionError("%s; X focus is on %s (brelvo %s, the other program %s)%s" % (
+                error, focus, run.window, other.window, run.describe())) from None
+        return other
+
+    def switch_back(self, run):
+        self.display.x(["xdotool", "windowactivate", "--sync", run.window])
+        run.wait_for_log_line(r"^window active again$")
+
+    def assert_fills_the_screen(self, run):
+        def placed():
+            return run.geometry() == (0, 0) + self.display.screen_size()
+
+        try:
+            h.wait_until(placed, 10, "the window to fill the screen again")
+        except AssertionError as error:
+            state = self.display.x(["xprop", "-id", run.window, "_NET_WM_STATE"]).stdout.strip()
+            raise AssertionError("%s: it is at %r (x, y, width, height); %s" % (
+                error, run.geometry(), state)) from None
+
+    def test_a_replaced_file_is_shown_after_switching_back(self):
+        run = self.start_full_screen()
+        path = os.path.join(os.path.realpath(run.dir), "brelvo.bmp")
+        self.switch_away(run)
+        write_file(path, NEW_PICTURE.bmp())
+        self.switch_back(run)
+        run.wait_for_log_line(r'^reloaded picture 0 from "%s"$' % re.escape(path))
+        self.wait_for_frame(run, NEW_PICTURE)
+        self.assert_fills_the_screen(run)
+        self.wait_for_frame(run, NEW_PICTURE)
+        self.end_with_escape(run)
+
+    def test_a_file_gone_or_unreadable_keeps_the_picture_in_memory(self):
+        cases = [
+            ("gone", None, r"cannot open: No such file or directory"),
+            ("garbage", b"\x00garbage\xff" * 100, r"not a picture"),
+            ("cut short", NEW_PICTURE.bmp()[:200], r"BMP.* bytes"),
+        ]
+        for name, content, why in cases:
+            with self.subTest(name):
+                run = self.start_full_screen()
+                other = None
+                try:
+                    path = os.path.join(os.path.realpath(run.dir), "brelvo.bmp")
+                    other = self.switch_away(run)
+                    if content is None:
+                        os.remove(path)
+                    else:
+                        write_file(path, content)
+                    self.switch_back(run)
+                    run.wait_for_log_line(
+                        r'^reloading picture 0 failed, keeping the one in memory: "%s": .*%s'
+                        % (re.escape(path), why))
+                    self.assertFalse([line for line in run.log_lines()
+                                      if line.startswith("reloaded picture")], run.describe())
+                    self.wait_for_frame(run, OLD_PICTURE)
+                    self.assert_fills_the_screen(run)
+                    self.wait_for_frame(run, OLD_PICTURE)
+                    self.end_with_escape(run)
+                finally:
+                    # The next case's copy would give way to one still running.
+                    run.stop()
+                    if other:
+                        other.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
