@@ -64,25 +64,7 @@ def make_fifo(folder):
     os.mkfifo(os.path.join(folder, "brelvo.bmp"))
 
 
-class Base(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = h.Display(h.SCREEN_32, wm=True)
-        cls.display.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.stop()
-
-    def run_case(self, args, picture, files=None, prepare=None):
-        run = h.Run(self.display, args, picture, files)
-        self.addCleanup(run.stop)
-        if prepare:
-            prepare(run.dir)
-        run.start()
-        run.wait_for_window()
-        return run
-
+class Base(h.DesktopTestCase):
     def peak_rss_kb(self, run):
         with open("/proc/%d/status" % run.process.pid) as f:
             return int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1))
@@ -90,8 +72,7 @@ class Base(unittest.TestCase):
     def end_with_escape(self, run):
         peak = self.peak_rss_kb(run)
         self.assertLess(peak, PEAK_RSS_LIMIT_KB, "peak resident memory %d kB" % peak)
-        run.hold_key("Escape")
-        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        return super().end_with_escape(run)
 
 
 class BadPictures(Base):
@@ -130,7 +111,7 @@ class BadPictures(Base):
         ]
         for name, content, files, prepare, reason in cases:
             with self.subTest(name):
-                run = self.run_case([], content, files, prepare)
+                run = self.start_run([], content, files, prepare)
                 line = run.wait_for_log_line("(?i)" + reason)
                 shot = run.wait_for_colour_at(*CORNER, GREY)
                 self.assertEqual(shot.pixel(*h.CENTRE), shot.pack(GREY),
@@ -163,7 +144,7 @@ class BadCommandLines(Base):
         ]
         for name, args, corner, centre in cases:
             with self.subTest(name):
-                run = self.run_case(args, h.SPINNER_PICTURE)
+                run = self.start_run(args)
                 run.wait_for_shot(
                     lambda s: s.pixel(*CORNER) == s.pack(corner)
                     and s.pixel(*h.CENTRE) == s.pack(centre),
