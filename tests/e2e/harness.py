@@ -679,3 +679,33 @@ class DesktopTestCase(RunTestCase):
     @classmethod
     def tearDownClass(cls):
         cls.display.stop()
+
+
+class OtherProgram:
+    """A window of another program (xmessage) at an X geometry, to take the focus
+    from brelvo or to cover it. Killed when the test ends."""
+
+    def __init__(self, test, display, geometry="+0+0", title="other"):
+        self.display = display
+        self.process = subprocess.Popen(
+            ["xmessage", "-geometry", geometry, "-title", title, "another program"],
+            env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop)
+
+        def mapped():
+            found = display.x(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                              check=False).stdout.split()
+            return found[0] if found else None
+
+        self.window = wait_until(mapped, 30, "the other program's window")
+
+    def focus(self):
+        self.display.x(["xdotool", "windowfocus", "--sync", self.window])
+
+    def activate(self):
+        self.display.x(["xdotool", "windowactivate", "--sync", self.window])
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()

@@ -11,7 +11,6 @@ hidden cursor and the mode switch are test_pixels.py's.
 
 import os
 import re
-import subprocess
 import unittest
 
 import harness as h
@@ -70,33 +69,6 @@ def frame_difference(shot, window_size, picture):
     return None
 
 
-class OtherProgram:
-    """xmessage raised over the middle of the screen, where the picture is
-    whether or not the full-screen window has kept its place."""
-
-    def __init__(self, test, display, title="other"):
-        self.display = display
-        self.process = subprocess.Popen(
-            ["xmessage", "-geometry", "800x600+112+84", "-title", title, "another program"],
-            env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        test.addCleanup(self.stop)
-
-        def mapped():
-            found = display.x(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                              check=False).stdout.split()
-            return found[0] if found else None
-
-        self.window = h.wait_until(mapped, 30, "the other program's window")
-
-    def activate(self):
-        self.display.x(["xdotool", "windowactivate", "--sync", self.window])
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
 class ReloadAfterSwitchingBack(h.RunTestCase):
     @classmethod
     def setUpClass(cls):
@@ -131,7 +103,9 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
         # Into the other window, clear of where the full-screen window goes when it
         # leaves the full screen: evilwm's focus follows the pointer.
         self.display.pointer_to(150, 100)
-        other = OtherProgram(self, self.display)
+        # Over the middle of the screen, where the picture is whether or not the
+        # full-screen window has kept its place.
+        other = h.OtherProgram(self, self.display, "800x600+112+84")
         # The full-screen window leaving the full screen may take the focus straight
         # back; a user would click the other window again, so activate it again.
         holding = r"^window inactive: holding$"

@@ -38,28 +38,6 @@ def opaque_pixels(shot, background=GREY):
     return shot.width * shot.height - shot.count(shot.pack(background))
 
 
-class OtherWindow:
-    """A window of another program (xmessage) in the screen's top-left corner,
-    clear of the centred brelvo window."""
-
-    def __init__(self, test, display, title="other"):
-        self.display = display
-        self.process = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title", title,
-                                         "another program"], env=display.env(),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        test.addCleanup(self.stop)
-        self.window = h.wait_until(lambda: (visible_windows(display, title) or [None])[0], 30,
-                                   "the other program's window")
-
-    def focus(self):
-        self.display.x(["xdotool", "windowfocus", "--sync", self.window])
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
 class WindowLifeTest(h.DesktopTestCase):
     """One display with evilwm for the class; each test starts its own runs."""
 
@@ -87,7 +65,7 @@ class OneCopyPerDisplay(WindowLifeTest):
         self.end_with_escape(first)
 
     def test_a_window_of_the_kit_class_from_another_program_counts(self):
-        other = OtherWindow(self, self.display)
+        other = h.OtherProgram(self, self.display)
         self.display.x(["xdotool", "set_window", "--class", KIT_CLASS, other.window])
         run = h.Run(self.display)
         self.addCleanup(run.stop)
@@ -145,7 +123,7 @@ class HoldWhileInactive(WindowLifeTest):
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         h.turning(run, arm)
         size = opaque_pixels(run.screenshot())
-        other = OtherWindow(self, self.display)
+        other = h.OtherProgram(self, self.display)
         other.focus()
 
         last = [run.screenshot()]
