@@ -116,27 +116,9 @@ struct Target {
     }
 };
 
-// Where red, green and blue sit in a pixel value of each format.
-struct Layout {
-    int shift[3];
-    uint32_t mask[3];
-};
-
-Layout LayoutOf(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb565:
-            return {{11, 5, 0}, {0x1F, 0x3F, 0x1F}};
-        case PixelFormat::Rgb555:
-            return {{10, 5, 0}, {0x1F, 0x1F, 0x1F}};
-        case PixelFormat::Xrgb8888:
-            break;
-    }
-    return {{16, 8, 0}, {0xFF, 0xFF, 0xFF}};
-}
-
 // Opacity 1..254: each channel within one step of the exact mix.
 bool CloseToBlend(PixelFormat format, uint32_t got, uint32_t src, uint32_t dst, uint32_t a) {
-    const Layout layout = LayoutOf(format);
+    const ChannelLayout layout = ChannelLayoutOf(format);
     for (int i = 0; i < 3; ++i) {
         const auto channel = [&](uint32_t value) {
             return static_cast<double>((value >> layout.shift[i]) & layout.mask[i]);

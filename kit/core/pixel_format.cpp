@@ -61,3 +61,15 @@ uint32_t ToXrgb(PixelFormat format, uint32_t value) {
     }
     return (r << 16) | (g << 8) | b;
 }
+
+ChannelLayout ChannelLayoutOf(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb565:
+            return {{11, 5, 0}, {0x1F, 0x3F, 0x1F}};
+        case PixelFormat::Rgb555:
+            return {{10, 5, 0}, {0x1F, 0x1F, 0x1F}};
+        case PixelFormat::Xrgb8888:
+            break;
+    }
+    return {{16, 8, 0}, {0xFF, 0xFF, 0xFF}};
+}

@@ -21,3 +21,12 @@ uint32_t FromXrgb(PixelFormat format, uint32_t xrgb);
 // A value of the format widened back to 0x00RRGGBB, each component's top bits
 // repeated into its low bits so that full intensity stays 255.
 uint32_t ToXrgb(PixelFormat format, uint32_t value);
+
+// Where red, green and blue sit in a value of the format: component i is
+// (value >> shift[i]) & mask[i].
+struct ChannelLayout {
+    int shift[3];
+    uint32_t mask[3];
+};
+
+ChannelLayout ChannelLayoutOf(PixelFormat format);

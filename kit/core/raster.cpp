@@ -49,26 +49,8 @@ void FillRows(Framebuffer& target, int x1, int y1, int x2, int y2, P value) {
 
 // ---- The rotated picture ----------------------------------------------------
 
-// Where each colour component sits in a pixel value.
-struct Channels {
-    int shift[3];
-    uint32_t mask[3];
-};
-
-Channels ChannelsOf(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb565:
-            return {{11, 5, 0}, {0x1F, 0x3F, 0x1F}};
-        case PixelFormat::Rgb555:
-            return {{10, 5, 0}, {0x1F, 0x1F, 0x1F}};
-        case PixelFormat::Xrgb8888:
-            break;
-    }
-    return {{16, 8, 0}, {0xFF, 0xFF, 0xFF}};
-}
-
 // src over dst with opacity 1..254, each component rounded to nearest.
-uint32_t Blend(uint32_t src, uint32_t dst, uint32_t opacity, const Channels& channels) {
+uint32_t Blend(uint32_t src, uint32_t dst, uint32_t opacity, const ChannelLayout& channels) {
     uint32_t out = 0;
     for (int i = 0; i < 3; ++i) {
         const uint32_t s = (src >> channels.shift[i]) & channels.mask[i];
@@ -101,13 +83,13 @@ struct Source {
     uint64_t width;
     uint64_t height;
     uint32_t key;
-    Channels channels;
+    ChannelLayout channels;
 };
 
 // Draws one picture pixel at `at`, with the colour key and opacity applied.
 template <typename P, bool kKeyed, bool kBlended>
 inline void Put(uint8_t* at, const uint8_t* pixels, const uint8_t* alpha, size_t index, P key,
-                const Channels& channels) {
+                const ChannelLayout& channels) {
     P value = Load<P>(pixels + index * sizeof(P));
     if (kKeyed && value == key) {
         return;
@@ -140,7 +122,7 @@ void DrawSpan(const Span& span, const Source& source) {
     const uint64_t height = source.height;
     constexpr int fraction = kFraction;
     const P key = static_cast<P>(source.key);
-    const Channels channels = source.channels;
+    const ChannelLayout channels = source.channels;
     uint8_t* const out = span.out;
     const uint64_t du = span.du;
     const uint64_t dv = span.dv;
@@ -336,7 +318,7 @@ void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const Rotat
     source.width = static_cast<uint64_t>(picture.width);
     source.height = static_cast<uint64_t>(picture.height);
     source.key = picture.key;
-    source.channels = ChannelsOf(picture.format);
+    source.channels = ChannelLayoutOf(picture.format);
     const double one = std::ldexp(1.0, kFraction);
 
     const bool blended = source.alpha != nullptr;
