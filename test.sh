@@ -14,7 +14,9 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
 
 echo "== Release build and tests"
-cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The BMP Suite run is extra: its tests show as skipped unless this names a copy.
+suite=(-DBRELVO_BMPSUITE_DIR="${BRELVO_BMPSUITE_DIR:-}")
+cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release "${suite[@]}" >/dev/null
 cmake --build "$here/build/test" -j"$jobs"
 ctest --test-dir "$here/build/test" --output-on-failure
 
@@ -23,7 +25,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_retur
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRELVO_SANITIZE=ON -DBRELVO_FUZZ=ON >/dev/null
+    -DBRELVO_SANITIZE=ON -DBRELVO_FUZZ=ON "${suite[@]}" >/dev/null
 cmake --build "$here/build/sanitize" -j"$jobs"
 
 echo "== Short fuzz runs (${fuzz_seconds}s each)"

@@ -1,5 +1,6 @@
 // The BMP decoder, signature sniffing, PNG/JPEG header peeking and companion
-// names, on small generated fixtures and on the BMP Suite images read in place.
+// names, on small generated fixtures and, when the build names a copy, on the
+// BMP Suite images read in place.
 #include "image_decode.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,14 @@ TEST(DecodeBmp, PixelOffsetPastTheEndIsRefused) {
 
 const std::string kSuite = BMPSUITE_DIR;
 
+// Outside images, compared only when the build was pointed at a copy.
+class BmpSuite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kSuite.empty()) GTEST_SKIP() << "no BMP Suite given (BRELVO_BMPSUITE_DIR)";
+    }
+};
+
 // How a suite image is compared with g/rgb24.bmp.
 enum class Match {
     Pixels,       // every pixel's channels within the tolerance
@@ -468,7 +477,7 @@ Image LoadSuite(const std::string& path) {
     return image;
 }
 
-TEST(BmpSuite, ReferenceMatchesKnownPixels) {
+TEST_F(BmpSuite, ReferenceMatchesKnownPixels) {
     // Values read from g/rgb24.bmp by another decoder, so the reference itself is checked.
     const Image reference = LoadSuite(kSuite + "/g/rgb24.bmp");
     ASSERT_EQ(reference.width, 127);
@@ -479,7 +488,7 @@ TEST(BmpSuite, ReferenceMatchesKnownPixels) {
     EXPECT_EQ(reference.xrgb[63 * 127 + 126], 0x60607Eu);
 }
 
-TEST(BmpSuite, EveryGoodFileLooksLikeTheReference) {
+TEST_F(BmpSuite, EveryGoodFileLooksLikeTheReference) {
     const Image reference = LoadSuite(kSuite + "/g/rgb24.bmp");
     ASSERT_EQ(reference.xrgb.size(), 127u * 64u);
     for (const SuiteCase& c : kGoodFiles) {
@@ -492,7 +501,7 @@ TEST(BmpSuite, EveryGoodFileLooksLikeTheReference) {
 }
 
 // The comparison itself must catch a wrong image: rows upside down, red and blue swapped.
-TEST(BmpSuite, ComparisonCatchesFlippedAndSwappedImages) {
+TEST_F(BmpSuite, ComparisonCatchesFlippedAndSwappedImages) {
     const Image reference = LoadSuite(kSuite + "/g/rgb24.bmp");
     const Image pal8 = LoadSuite(kSuite + "/g/pal8.bmp");
     Image flipped = pal8;
@@ -524,14 +533,14 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return files;
 }
 
-TEST(BmpSuite, GoodTableCoversEveryGoodFile) {
+TEST_F(BmpSuite, GoodTableCoversEveryGoodFile) {
     const auto files = FilesIn(kSuite + "/g");
     EXPECT_EQ(files.size(), std::size(kGoodFiles));
 }
 
 // Questionable and bad files: decoded or refused with a reason, never a crash or
 // an image whose size disagrees with its pixel count.
-TEST(BmpSuite, QuestionableAndBadFilesDecodeOrAreRefused) {
+TEST_F(BmpSuite, QuestionableAndBadFilesDecodeOrAreRefused) {
     auto files = FilesIn(kSuite + "/q");
     const auto bad = FilesIn(kSuite + "/b");
     files.insert(files.end(), bad.begin(), bad.end());
@@ -549,7 +558,7 @@ TEST(BmpSuite, QuestionableAndBadFilesDecodeOrAreRefused) {
     }
 }
 
-TEST(BmpSuite, AbsurdAndMalformedBadFilesAreRefused) {
+TEST_F(BmpSuite, AbsurdAndMalformedBadFilesAreRefused) {
     for (const char* file : {"reallybig.bmp", "badwidth.bmp", "badplanes.bmp", "badbitcount.bmp",
                              "rletopdown.bmp", "shortfile.bmp"}) {
         SCOPED_TRACE(file);

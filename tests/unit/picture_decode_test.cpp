@@ -367,6 +367,7 @@ TEST_F(PictureFiles, MissingOrUnreadablePictureNamesThePicture) {
 // q/ and b/ hold BMPs, one with an embedded PNG and one with an embedded JPEG:
 // every one decodes or is refused, through the same path LoadPicture takes.
 TEST(BmpSuiteFiles, EveryFileDecodesOrIsRefused) {
+    if (std::string(BMPSUITE_DIR).empty()) GTEST_SKIP() << "no BMP Suite given (BRELVO_BMPSUITE_DIR)";
     size_t count = 0;
     for (const char* folder : {"/g", "/q", "/b"}) {
         for (const auto& entry : fs::directory_iterator(std::string(BMPSUITE_DIR) + folder)) {
