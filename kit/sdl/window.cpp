@@ -259,6 +259,12 @@ int Initialise() {
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
     // The window surface is X11's own shared-memory image, with no OpenGL behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The one-copy check and the display watch speak X11, so SDL must too. Naming
+    // it also keeps SDL from trying Wayland, whose client library prints its own
+    // complaint to the terminal when there is no display at all. The invisible
+    // drivers stay in the list so that a missing display is caught below, with
+    // our reason; SDL_VIDEODRIVER, when set, still wins over this hint.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return FailInitialise(std::string("SDL video: ") + SDL_GetError());
     g.sdlStarted = true;

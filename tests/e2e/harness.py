@@ -312,14 +312,19 @@ class Display:
             self._start_wm()
 
     def _start_wm(self):
-        log = open(os.path.join(self._dir, "wm.log"), "wb")
-        self._wm = subprocess.Popen(["evilwm"], env=self.env(), stdout=log, stderr=log,
-                                    stdin=subprocess.DEVNULL)
+        log_path = os.path.join(self._dir, "wm.log")
+        log = open(log_path, "wb")
+        # evilwm's default font is an alias for a Helvetica that only the optional
+        # font packages hold; "fixed" is in the base X fonts that test.sh installs.
+        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log,
+                                    stderr=log, stdin=subprocess.DEVNULL)
         log.close()
 
         def managing():
             if self._wm.poll() is not None:
-                raise AssertionError("evilwm ended at start")
+                with open(log_path, "rb") as f:
+                    said = f.read().decode("utf-8", "replace").strip()
+                raise AssertionError("evilwm ended at start: " + said)
             out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
             return "window id" in out
 
@@ -489,6 +494,12 @@ class Run:
             if match:
                 lines.append(match.group(1))
         return lines
+
+    def stdout(self):
+        if not self._out.closed:
+            self._out.flush()
+        with open(os.path.join(self.dir, "stdout.txt"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
 
     def stderr(self):
         if not self._err.closed:

@@ -129,7 +129,9 @@ class SpinnerInAWindow(h.DesktopTestCase):
 class SpinnerWithoutADisplay(unittest.TestCase):
     def test_no_display_ends_with_255_and_says_why(self):
         base = dict(os.environ)
-        for name in ("DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+        # No XDG_RUNTIME_DIR either: that is when Wayland's client library, if it
+        # were asked, would print a complaint of its own.
+        for name in ("DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"):
             base.pop(name, None)
         dead = next(n for n in range(99, 999) if not os.path.exists("/tmp/.X11-unix/X%d" % n)
                     and not os.path.exists("/tmp/.X%d-lock" % n))
@@ -142,10 +144,28 @@ class SpinnerWithoutADisplay(unittest.TestCase):
                 self.assertEqual(run.wait_for_exit(), 255, run.describe())
                 self.assertTrue(any(re.search(r"(?i)display|video", line)
                                     for line in run.log_lines()), run.describe())
-                # One line of ours; libraries probing other video drivers may add their own.
-                lines = [line for line in run.stderr().splitlines()
-                         if re.search(r"(?i)display", line)]
+                # The terminal gets our one line and nothing from the libraries.
+                lines = run.stderr().splitlines()
                 self.assertEqual(len(lines), 1, run.describe())
+                self.assertRegex(lines[0], r"^brelvo: cannot start: .*display", run.describe())
+
+    def test_help_and_version_print_and_end_without_the_kit(self):
+        # No display at all: had the program tried to start, it would end with 255.
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        old_log = b"0:an earlier run's log\r\n"
+        for args, expected in [(["--help"], r"(?s)^Usage: brelvo .*AppLog\.txt"),
+                               (["-h"], r"^Usage: brelvo "),
+                               (["--version"], r"^brelvo \d+\.\d+\n$")]:
+            with self.subTest(args=args):
+                run = h.Run(None, args=args, env=env, files={"AppLog.txt": old_log})
+                self.addCleanup(run.stop)
+                run.start()
+                self.assertEqual(run.wait_for_exit(), 0, run.describe())
+                self.assertRegex(run.stdout(), expected)
+                self.assertEqual(run.stderr(), "")
+                with open(os.path.join(run.dir, "AppLog.txt"), "rb") as f:
+                    self.assertEqual(f.read(), old_log, "the log was touched")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,17 @@
+// What a command line asks for before any setting is read: the spinner itself,
+// or only the usage or the version text. Pure: the entry point does the printing,
+// because where text reaches a terminal is the platform's business.
+#pragma once
+
+enum class Request { Run, Usage, Version };
+
+// Usage for exactly "--help" or "-h", Version for exactly "--version" (white space
+// around them aside); every other command line, including none, runs the spinner.
+Request ReadRequest(const char* commandLine);
+
+// The text for --help: the seven numbers and their defaults, the keys, the exit
+// codes and the files. Ends with a newline.
+const char* UsageText();
+
+// "brelvo <version>" and a newline.
+const char* VersionText();
