@@ -31,4 +31,10 @@ cmake --build "$here/build/sanitize" -j"$jobs"
 echo "== Short fuzz runs (${fuzz_seconds}s each)"
 BRELVO_FUZZ_BUILD="$here/build/sanitize" "$here/fuzz/run_fuzz.sh" all "$fuzz_seconds"
 
-ctest --test-dir "$here/build/sanitize" --output-on-failure
+# The OpenGL libraries SDL loads (and unloads before the leak check) have no
+# frame pointers, so the fast unwinder records a leak of theirs as one frame in
+# an "<unknown module>" that no suppression can match. The slow unwinder records
+# the frames below, down to SDL's, which stay loaded and match. The fuzz runs
+# above keep the fast one: they load no such libraries.
+ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
+    ctest --test-dir "$here/build/sanitize" --output-on-failure
