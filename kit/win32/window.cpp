@@ -39,15 +39,6 @@ struct WindowState {
 
 WindowState g;
 
-const char* FormatName(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb565: return "RGB565";
-        case PixelFormat::Rgb555: return "RGB555";
-        case PixelFormat::Xrgb8888: break;
-    }
-    return "XRGB8888";
-}
-
 // The windowed screen's format is the desktop's. Empty reason: usable.
 std::string DesktopFormat(const ScreenMode& desktop, PixelFormat* format) {
     if (desktop.width < kWidth || desktop.height < kHeight)
@@ -269,7 +260,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         if (!why.empty()) return FailOpen(whyNot, why);
         KitLog("window: 640 x 480, centred");
     }
-    KitLog("screen pixel format: %s", FormatName(g.format));
+    KitLog("screen pixel format: %s", PixelFormatName(g.format));
 
     if (!RegisterKitClass())
         return FailOpen(whyNot, "cannot register the window class (error " +
