@@ -30,7 +30,6 @@ bool PlatformAnotherCopyRuns() {
 }
 
 void PlatformReleaseCopyClaim() {
-    if (g_claim == nullptr) return;
-    CloseHandle(g_claim);
+    if (g_claim != nullptr) CloseHandle(g_claim);
     g_claim = nullptr;
 }
