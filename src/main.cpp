@@ -20,10 +20,6 @@ int Print(const char* text) {
 
 int main(int argc, char** argv) {
     const std::string commandLine = JoinArguments(argc, argv);
-    switch (ReadRequest(commandLine.c_str())) {
-        case Request::Usage: return Print(UsageText());
-        case Request::Version: return Print(VersionText());
-        case Request::Run: break;
-    }
+    if (const char* text = RequestedText(ReadRequest(commandLine.c_str()))) return Print(text);
     return RunSpinner(commandLine.c_str());
 }

@@ -59,3 +59,12 @@ const char* UsageText() {
 }
 
 const char* VersionText() { return "brelvo " BRELVO_VERSION "\n"; }
+
+const char* RequestedText(Request request) {
+    switch (request) {
+        case Request::Usage: return UsageText();
+        case Request::Version: return VersionText();
+        case Request::Run: break;
+    }
+    return nullptr;
+}

@@ -15,3 +15,6 @@ const char* UsageText();
 
 // "brelvo <version>" and a newline.
 const char* VersionText();
+
+// The text a request asks for, or null for Run.
+const char* RequestedText(Request request);

@@ -42,6 +42,8 @@ TEST(UsageText, NamesEveryDefaultKeyExitCodeAndFile) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(usage.back(), '\n');
+    EXPECT_EQ(RequestedText(Request::Usage), UsageText());
+    EXPECT_EQ(RequestedText(Request::Run), nullptr);
     EXPECT_EQ(std::string(VersionText()).rfind("brelvo ", 0), 0u);
 }
 
