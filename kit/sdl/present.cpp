@@ -57,6 +57,10 @@ struct PresentState {
     int64_t frames = 0;
     int64_t firstNs = 0;
     int64_t lastNs = 0;
+    // Time held inactive between the first present and the last. A hold counts
+    // once a present follows it: one that runs until the end lies after the last.
+    int64_t heldNs = 0;
+    int64_t heldPendingNs = 0;
 };
 
 PresentState g;
@@ -310,6 +314,8 @@ void ResetCounts() {
     g.frames = 0;
     g.firstNs = 0;
     g.lastNs = 0;
+    g.heldNs = 0;
+    g.heldPendingNs = 0;
 }
 
 }  // namespace
@@ -365,9 +371,12 @@ bool OpenSurfacePresent(SDL_Window* window, PixelFormat format, double refreshHz
 }
 
 void ClosePresent() {
-    const int64_t spanMs = g.frames > 0 ? (g.lastNs - g.firstNs + 500000) / 1000000 : 0;
-    KitLog("presented %lld frames in %lld ms", static_cast<long long>(g.frames),
-           static_cast<long long>(spanMs));
+    // Frames over active time gives the rate; the span alone would count the holds.
+    const int64_t spanNs = g.frames > 0 ? g.lastNs - g.firstNs : 0;
+    const int64_t activeNs = std::max<int64_t>(0, spanNs - g.heldNs);
+    KitLog("presented %lld frames in %lld ms, %lld ms active", static_cast<long long>(g.frames),
+           static_cast<long long>((spanNs + 500000) / 1000000),
+           static_cast<long long>((activeNs + 500000) / 1000000));
     if (g.ownAsSurface != nullptr) SDL_FreeSurface(g.ownAsSurface);
     if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
     if (g.renderer != nullptr) SDL_DestroyRenderer(g.renderer);
@@ -378,6 +387,10 @@ void ClosePresent() {
 Framebuffer& PresentBackBuffer() { return g.back; }
 
 void RestartPacing() { g.pacer.started = false; }
+
+void NoteHeld(int64_t ns) {
+    if (g.frames > 0) g.heldPendingNs += ns;
+}
 
 void NoteWindowSurfaceChanged() { g.surfaceStale = true; }
 
@@ -391,6 +404,8 @@ int Present() {
         g.firstNs = now;
         KitLog("first present");  // start-up time can be read off the log
     }
+    g.heldNs += g.heldPendingNs;
+    g.heldPendingNs = 0;
     g.lastNs = now;
     ++g.frames;
     return result;

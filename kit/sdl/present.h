@@ -4,6 +4,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "../core/framebuffer.h"
 #include "../core/pixel_format.h"
 
@@ -23,6 +25,10 @@ Framebuffer& PresentBackBuffer();  // 640 x 480; empty when no path is open
 
 // The next present starts a new schedule instead of catching up (after a hold).
 void RestartPacing();
+
+// The loop was held inactive for this long; the shut-down line leaves it out of
+// the active time.
+void NoteHeld(int64_t ns);
 
 // The window's size changed: its surface must be fetched again before the next present.
 void NoteWindowSurfaceChanged();

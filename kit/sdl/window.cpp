@@ -4,12 +4,15 @@
 // pictures.cpp's.
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "../kit.h"
 #include "display_watch.h"
+#include "full_screen_x11.h"
 #include "kit_log.h"
 #include "pictures.h"
 #include "present.h"
@@ -157,26 +160,90 @@ SDL_Window* MakeWindow(Uint32 extraFlags, const SDL_DisplayMode* mode) {
     return window;
 }
 
-// SDL takes a full-screen window out of full screen (giving the desktop its mode
-// back) when it loses focus, and puts it back only when the window is restored
-// from being minimised; a window manager that never minimised it leaves a plain
-// window, and in a real mode the display at the desktop's mode.
-void ReturnToFullScreenMode() {
-    if (!g.realMode) {
-        KitLog("full screen: filling the display again");
-        // SDL ignores a request for the full-screen flags it believes are set.
-        SDL_SetWindowFullscreen(g.window, 0);
-        SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        return;
+// How long the kit gives a window manager to act on a request before it does
+// without: making the full-screen window cover the display, minimising it.
+constexpr Uint32 kManagerWaitMs = 1000;
+constexpr Uint32 kMinimiseWaitMs = 300;
+
+// Pumps SDL's events, so that WatchEvents sees them, until done() or the time is up.
+template <typename Done>
+bool PumpUntil(Done done, Uint32 timeoutMs) {
+    const Uint32 start = SDL_GetTicks();
+    while (!done()) {
+        if (SDL_GetTicks() - start >= timeoutMs) return false;
+        SDL_PumpEvents();
+        SDL_Delay(10);
     }
-    SDL_DisplayMode now{};
+    return true;
+}
+
+SDL_Rect DisplayBounds() {
+    SDL_Rect bounds{0, 0, kWidth, kHeight};
     const int display = SDL_GetWindowDisplayIndex(g.window);
-    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &now) != 0) return;
-    if (now.w == kWidth && now.h == kHeight) return;
-    KitLog("full screen: the display is at %d x %d; switching back to 640 x 480", now.w, now.h);
-    SDL_SetWindowFullscreen(g.window, 0);
-    if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
-        KitLog("switching back failed: %s", SDL_GetError());
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    return bounds;
+}
+
+bool CoversDisplay(const SDL_Rect& bounds) {
+    SDL_Rect where{};
+    return WindowGeometry(g.window, &where) && where.x == bounds.x && where.y == bounds.y &&
+           where.w == bounds.w && where.h == bounds.h;
+}
+
+// SDL leaves the full-screen window's place to the window manager. With none, or
+// one that ignores the request, the window would stay a 640 x 480 window where it
+// was made, showing a corner of a frame planned for the whole display.
+void CoverDisplay() {
+    const SDL_Rect bounds = DisplayBounds();
+    const bool manager = WindowManagerRuns(g.window);
+    if (CoversDisplay(bounds) ||
+        (manager && PumpUntil([&] { return CoversDisplay(bounds); }, kManagerWaitMs)))
+        return;
+    SDL_Rect where{};
+    WindowGeometry(g.window, &where);
+    KitLog("full screen: %s left the window at %d, %d, %d x %d; placing it over the display at "
+           "%d, %d, %d x %d",
+           manager ? "the window manager" : "no window manager", where.x, where.y, where.w,
+           where.h, bounds.x, bounds.y, bounds.w, bounds.h);
+    PlaceWindowOver(g.window, bounds, !manager);
+    if (!PumpUntil([&] { return CoversDisplay(bounds); }, kManagerWaitMs)) {
+        WindowGeometry(g.window, &where);
+        KitLog("full screen: the window is still at %d, %d, %d x %d", where.x, where.y, where.w,
+               where.h);
+    }
+    NoteWindowSurfaceChanged();
+}
+
+// Switching away from full screen: the display gets its own mode back, and the
+// window stops covering the program the user switched to.
+void StepAside() {
+    // SDL gives the display its own mode back only when the window leaves that
+    // mode; filling the desktop meanwhile keeps it a full-screen window.
+    if (g.realMode) SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowAlwaysOnTop(g.window, SDL_FALSE);
+    if (WindowManagerRuns(g.window)) {
+        RequestMinimise(g.window);
+        if (PumpUntil([] { return WindowMinimised(g.window); }, kMinimiseWaitMs)) {
+            KitLog("full screen: minimised%s", g.realMode ? ", the display at its own mode" : "");
+            return;
+        }
+    }
+    LowerWindow(g.window);
+    KitLog("full screen: lowered beneath the other windows%s",
+           g.realMode ? ", the display at its own mode" : "");
+}
+
+// Switching back: the mode, the place on top and the whole display again.
+void ReturnToFullScreen() {
+    SDL_SetWindowAlwaysOnTop(g.window, SDL_TRUE);
+    if (g.realMode && SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
+        KitLog("switching back to 640 x 480 failed: %s", SDL_GetError());
+    SDL_RaiseWindow(g.window);
+    CoverDisplay();
+    NoteWindowSurfaceChanged();
+    SDL_Rect where{};
+    WindowGeometry(g.window, &where);
+    KitLog("full screen: back at %d, %d, %d x %d", where.x, where.y, where.w, where.h);
 }
 
 int FailInitialise(const std::string& reason) {
@@ -205,6 +272,8 @@ bool WaitWhileInactive() {
     if (!g.running || g.closed) return false;
     if (Active()) return true;
     KitLog("window inactive: holding");
+    const Uint64 heldFrom = SDL_GetTicks64();
+    if (g.fullscreen) StepAside();
     int timeoutMs = kFocusSettleMs;
     while (!g.closed && !Active()) {
         SDL_Event event;
@@ -222,11 +291,12 @@ bool WaitWhileInactive() {
         return false;
     }
     KitLog("window active again");
-    RestartPacing();  // no burst of frames to make up for the hold
     if (g.fullscreen) {
-        ReturnToFullScreenMode();
+        ReturnToFullScreen();
         ReloadPictures();
     }
+    NoteHeld(static_cast<int64_t>(SDL_GetTicks64() - heldFrom) * 1000000);
+    RestartPacing();  // no burst of frames to make up for the hold
     return true;
 }
 
@@ -248,7 +318,12 @@ int Initialise() {
     }
     // First of all, so that a second copy neither shows anything nor empties the
     // running copy's log. This also gives SDL the class for the window's WM_CLASS.
-    if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) std::exit(0);
+    if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) {
+        // The running copy's log is left alone; a user at a terminal is told here.
+        std::fprintf(stderr, "%s: another copy is already running on this display\n",
+                     program_invocation_short_name);
+        std::exit(0);
+    }
     StartLog();
     LogSection section("Initialise");
     ResetTransparentColour();
@@ -289,9 +364,10 @@ int Initialise() {
         // Always 16 bits, whatever the display can switch to: drawn at 5-6-5 and
         // converted at present where the display stays deeper.
         g.format = PixelFormat::Rgb565;
-        // A window on top of all others must get out of the way when the user
-        // switches to another; SDL minimises only windows in a real mode by itself.
-        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+        // Getting out of the way when the user switches to another program is
+        // StepAside's; SDL's own minimising also leaves full screen, which a
+        // manager that cannot minimise turns into a plain window on top.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         realMode = FindFullScreenMode(&fullMode);
         if (realMode) {
             refreshHz = fullMode.refresh_rate;
@@ -342,6 +418,7 @@ int Initialise() {
         SDL_DisplayMode now{};
         if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
             KitLog("full screen: display at %d x %d, %d Hz", now.w, now.h, now.refresh_rate);
+        CoverDisplay();
     }
     if (!g.fullscreen && !StartDisplayWatch())
         KitLog("changes of the desktop's mode will not be noticed (no RandR)");
