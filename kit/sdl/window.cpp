@@ -12,7 +12,7 @@
 
 #include "../kit.h"
 #include "display_watch.h"
-#include "full_screen_x11.h"
+#include "x11_window.h"
 #include "kit_log.h"
 #include "pictures.h"
 #include "present.h"
@@ -42,6 +42,7 @@ struct WindowState {
     bool fullscreen = false;
     bool realMode = false;  // full screen in a real 640 x 480 display mode
     bool focused = true;  // the window starts active
+    bool rawFocus = false;  // focus known from raw X events, not SDL's
     bool minimised = false;
     bool hidden = false;
     SDL_Window* window = nullptr;
@@ -60,11 +61,17 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
         g.closed = true;  // the last window's close box, SIGINT or SIGTERM
         return 0;
     }
+    switch (RawFocusChange(g.window, *event)) {
+        case FocusChange::Gained: g.rawFocus = g.focused = true; return 0;
+        case FocusChange::Lost: g.rawFocus = true; g.focused = false; return 0;
+        case FocusChange::Unchanged: break;
+    }
     if (event->type != SDL_WINDOWEVENT || event->window.windowID != g.windowId) return 0;
     switch (event->window.event) {
         case SDL_WINDOWEVENT_CLOSE: g.closed = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: g.focused = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: g.focused = false; break;
+        // Only until the X server's own word arrives (never, on other drivers).
+        case SDL_WINDOWEVENT_FOCUS_GAINED: g.focused = g.focused || !g.rawFocus; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: g.focused = g.focused && g.rawFocus; break;
         case SDL_WINDOWEVENT_MINIMIZED: g.minimised = true; break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: g.minimised = false; break;
@@ -348,6 +355,7 @@ int Initialise() {
         return FailInitialise("no display to show a window on (" + where +
                               "; SDL fell back to its invisible \"" + driver + "\" driver)");
     }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // raw X events, for the focus
     SDL_AddEventWatch(WatchEvents, nullptr);
 
     SDL_DisplayMode desktop{};

@@ -1,7 +1,8 @@
-// The X11 side of a full-screen kit window: placing it over the display where no
-// window manager does, minimising or lowering it when the user switches away.
-// Works on SDL's own X connection and window, found through SDL_GetWindowWMInfo.
-#include "full_screen_x11.h"
+// The X11 side of a kit window: its focus from raw X events, and for full screen
+// placing it over the display where no window manager does, minimising or
+// lowering it when the user switches away. Works on SDL's own X connection and
+// window, found through SDL_GetWindowWMInfo.
+#include "x11_window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -61,6 +62,21 @@ bool ManagerSupports(const XWindow& x, const char* name) {
 }
 
 }  // namespace
+
+FocusChange RawFocusChange(SDL_Window* window, const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return FocusChange::Unchanged;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != FocusIn && x.type != FocusOut) return FocusChange::Unchanged;
+    // As SDL does: a grab for a global hot key, focus moving inside the window, and
+    // the pointer's place under PointerRoot focus say nothing about the window.
+    if (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab ||
+        x.xfocus.detail == NotifyInferior || x.xfocus.detail == NotifyPointer)
+        return FocusChange::Unchanged;
+    if (x.xfocus.window != Find(window).window) return FocusChange::Unchanged;
+    return x.type == FocusIn ? FocusChange::Gained : FocusChange::Lost;
+}
 
 bool WindowManagerRuns(SDL_Window* window) {
     const XWindow x = Find(window);

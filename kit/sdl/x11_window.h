@@ -1,11 +1,18 @@
-// What SDL leaves undone for a full-screen kit window on X11: covering the whole
-// display where no window manager acts on the full-screen request, and getting
-// out of the way of the program the user switched to. SDL still switches the
-// display mode and keeps its own idea of the window; this works on the X window
-// under it. Leaves out every platform but X11 (each call is then a no-op that
-// reports nothing done).
+// What SDL leaves undone for a kit window on X11: the focus as the X server
+// reports it, covering the whole display where no window manager acts on the
+// full-screen request, and getting out of the way of the program the user
+// switched to. SDL still switches the display mode and keeps its own idea of
+// the window; this works on the X window under it. Leaves out every platform but
+// X11 (each call then does nothing and reports nothing).
 #pragma once
 #include <SDL.h>
+
+enum class FocusChange { Unchanged, Gained, Lost };
+
+// What a raw X event (an SDL_SYSWMEVENT) says about the window's keyboard focus.
+// SDL's own focus events lag 200 ms behind and, for a moment after a display
+// mode change, drop a loss altogether, after which it never reports the gain.
+FocusChange RawFocusChange(SDL_Window* window, const SDL_Event& event);
 
 // True when some client redirects the root window's children, which is what
 // makes it a window manager; false also when the window is not an X11 one.
