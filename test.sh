@@ -6,9 +6,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev locales \
+ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
     libxfixes-dev util-linux xfonts-base
+ensure_packages "$(clang_runtime_package)"
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
@@ -29,4 +30,6 @@ cmake --build "$here/build/sanitize" -j"$jobs"
 echo "== Short fuzz runs (${fuzz_seconds}s each)"
 BRELVO_FUZZ_BUILD="$here/build/sanitize" "$here/fuzz/run_fuzz.sh" all "$fuzz_seconds"
 
-ctest --test-dir "$here/build/sanitize" --output-on-failure
+# Full stacks through the system libraries, which the leak suppressions name by function.
+ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
+    ctest --test-dir "$here/build/sanitize" --output-on-failure

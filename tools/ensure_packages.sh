@@ -18,3 +18,27 @@ ensure_packages() {
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
                 libxrandr-dev python3)
+
+# The clang runtime (sanitizers, libFuzzer) for the clang that is installed: its
+# package is named after clang's major version, libclang-rt-N-dev on Debian 12 and
+# later and on recent Ubuntu, and part of libclang-common-N-dev before that.
+# Call after clang is installed.
+clang_runtime_package() {
+    local version
+    version=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+    if [ -z "$version" ]; then
+        echo "cannot tell the version of the installed clang" >&2
+        return 1
+    fi
+    if ! apt-cache show "libclang-rt-$version-dev" >/dev/null 2>&1 \
+        && ! apt-cache show "libclang-common-$version-dev" >/dev/null 2>&1; then
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -q >&2
+    fi
+    if apt-cache show "libclang-rt-$version-dev" >/dev/null 2>&1; then
+        echo "libclang-rt-$version-dev"
+    else
+        echo "libclang-common-$version-dev"
+    fi
+}
