@@ -1,7 +1,8 @@
 // The window and its life: SetWindowCaption, ChangeWindowMode, Initialise,
 // ProcessMessage and ShutDown, the screen's pixel format, and the hold while the
-// window is inactive. How frames reach the screen is present.cpp's; pictures are
-// pictures.cpp's.
+// window is inactive, during which a full-screen window steps aside. What must be
+// done on the X window itself is x11_window.cpp's; how frames reach the screen is
+// present.cpp's; pictures are pictures.cpp's.
 #include <SDL.h>
 
 #include <cerrno>
@@ -12,13 +13,13 @@
 
 #include "../kit.h"
 #include "display_watch.h"
-#include "x11_window.h"
 #include "kit_log.h"
 #include "pictures.h"
 #include "present.h"
 #include "screen.h"
 #include "single_instance.h"
 #include "window_handle.h"
+#include "x11_window.h"
 
 namespace {
 
