@@ -21,6 +21,7 @@
 
 #include "../kit.h"
 #include "draw_target.h"
+#include "frame_count.h"
 #include "frame_pacer.h"
 #include "kit_log.h"
 #include "screen.h"
@@ -54,13 +55,7 @@ struct PresentState {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 
-    int64_t frames = 0;
-    int64_t firstNs = 0;
-    int64_t lastNs = 0;
-    // Time held inactive between the first present and the last. A hold counts
-    // once a present follows it: one that runs until the end lies after the last.
-    int64_t heldNs = 0;
-    int64_t heldPendingNs = 0;
+    FrameCount count;
 };
 
 PresentState g;
@@ -310,14 +305,6 @@ int PresentRenderer() {
     return 0;
 }
 
-void ResetCounts() {
-    g.frames = 0;
-    g.firstNs = 0;
-    g.lastNs = 0;
-    g.heldNs = 0;
-    g.heldPendingNs = 0;
-}
-
 }  // namespace
 
 bool OpenRendererPresent(SDL_Window* window, PixelFormat format) {
@@ -371,26 +358,20 @@ bool OpenSurfacePresent(SDL_Window* window, PixelFormat format, double refreshHz
 }
 
 void ClosePresent() {
-    // Frames over active time gives the rate; the span alone would count the holds.
-    const int64_t spanNs = g.frames > 0 ? g.lastNs - g.firstNs : 0;
-    const int64_t activeNs = std::max<int64_t>(0, spanNs - g.heldNs);
-    KitLog("presented %lld frames in %lld ms, %lld ms active", static_cast<long long>(g.frames),
-           static_cast<long long>((spanNs + 500000) / 1000000),
-           static_cast<long long>((activeNs + 500000) / 1000000));
+    KitLog("presented %lld frames in %lld ms, %lld ms active",
+           static_cast<long long>(g.count.frames), static_cast<long long>(SpanMs(g.count)),
+           static_cast<long long>(ActiveMs(g.count)));
     if (g.ownAsSurface != nullptr) SDL_FreeSurface(g.ownAsSurface);
     if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
     if (g.renderer != nullptr) SDL_DestroyRenderer(g.renderer);
     g = PresentState{};  // the window surface belongs to the window
-    ResetCounts();
 }
 
 Framebuffer& PresentBackBuffer() { return g.back; }
 
 void RestartPacing() { g.pacer.started = false; }
 
-void NoteHeld(int64_t ns) {
-    if (g.frames > 0) g.heldPendingNs += ns;
-}
+void NoteHeld(int64_t ns) { CountHold(g.count, ns); }
 
 void NoteWindowSurfaceChanged() { g.surfaceStale = true; }
 
@@ -399,14 +380,7 @@ int Present() {
     if (g.path == Path::None) return -1;
     SettlePendingClear();
     const int result = g.path == Path::Renderer ? PresentRenderer() : PresentSurface();
-    const int64_t now = MonotonicNs();
-    if (g.frames == 0) {
-        g.firstNs = now;
-        KitLog("first present");  // start-up time can be read off the log
-    }
-    g.heldNs += g.heldPendingNs;
-    g.heldPendingNs = 0;
-    g.lastNs = now;
-    ++g.frames;
+    if (g.count.frames == 0) KitLog("first present");  // start-up time can be read off the log
+    CountPresent(g.count, MonotonicNs());
     return result;
 }
