@@ -320,8 +320,10 @@ class Display:
             self._start_wm()
 
     def _start_wm(self):
+        # "fixed" comes with xfonts-base; evilwm's own default font needs more
+        # font packages than a fresh machine has, and without it evilwm ends.
         log = open(os.path.join(self._dir, "wm.log"), "wb")
-        self._wm = subprocess.Popen(["evilwm"], env=self.env(), stdout=log, stderr=log,
+        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log, stderr=log,
                                     stdin=subprocess.DEVNULL)
         log.close()
 
