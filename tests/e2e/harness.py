@@ -323,8 +323,8 @@ class Display:
         # "fixed" comes with xfonts-base; evilwm's own default font needs more
         # font packages than a fresh machine has, and without it evilwm ends.
         log = open(os.path.join(self._dir, "wm.log"), "wb")
-        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log, stderr=log,
-                                    stdin=subprocess.DEVNULL)
+        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log,
+                                    stderr=log, stdin=subprocess.DEVNULL)
         log.close()
 
         def managing():
