@@ -9,7 +9,8 @@ source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
     libxfixes-dev util-linux xfonts-base
-ensure_packages "$(clang_runtime_package)"
+mapfile -t clang_companions < <(clang_companion_packages)
+ensure_packages "${clang_companions[@]}"
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
@@ -23,6 +24,7 @@ echo "== Sanitizer build and tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-$(clang_version)/bin/llvm-symbolizer
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRELVO_SANITIZE=ON -DBRELVO_FUZZ=ON >/dev/null
 cmake --build "$here/build/sanitize" -j"$jobs"

@@ -19,13 +19,20 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
                 libxrandr-dev python3)
 
-# The clang runtime (sanitizers, libFuzzer) for the clang that is installed: its
-# package is named after clang's major version, libclang-rt-N-dev on Debian 12 and
-# later and on recent Ubuntu, and part of libclang-common-N-dev before that.
-# Call after clang is installed.
-clang_runtime_package() {
+# The major version of the installed clang, which names the packages that must
+# match it. Call after clang is installed.
+clang_version() {
+    clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1
+}
+
+# The packages the sanitizer build needs beside clang itself, for that version:
+# its runtime (sanitizers, libFuzzer), libclang-rt-N-dev on Debian 12 and later
+# and on recent Ubuntu and part of libclang-common-N-dev before that; and llvm-N
+# for llvm-symbolizer, without which reports name no function and the leak
+# suppressions cannot match.
+clang_companion_packages() {
     local version
-    version=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+    version=$(clang_version)
     if [ -z "$version" ]; then
         echo "cannot tell the version of the installed clang" >&2
         return 1
@@ -41,4 +48,5 @@ clang_runtime_package() {
     else
         echo "libclang-common-$version-dev"
     fi
+    echo "llvm-$version"
 }
