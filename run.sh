@@ -3,20 +3,23 @@
 # program: up to seven numbers (see README.md).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# Before anything else: without a display there is nothing to build for.
+if [ -z "${DISPLAY:-}" ]; then
+    echo "brelvo needs an X display; with none here, try: xvfb-run -a -s '-screen 0 1024x768x24' $0 $*" >&2
+    exit 1
+fi
+
 source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}"
 
 cmake -S "$here" -B "$here/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$here/build/release" -j"$(nproc)"
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "brelvo needs an X display; with none here, try: xvfb-run -a -s '-screen 0 1024x768x24' $0 $*" >&2
-    exit 1
-fi
-
 # The program reads brelvo.bmp and writes AppLog.txt in its working directory.
+# The sample picture is copied again whenever the one in assets/ has changed.
 rundir="$here/build/run"
 mkdir -p "$rundir"
-[ -f "$rundir/brelvo.bmp" ] || cp "$here/assets/brelvo.bmp" "$rundir/"
+cmp -s "$here/assets/brelvo.bmp" "$rundir/brelvo.bmp" || cp "$here/assets/brelvo.bmp" "$rundir/"
 cd "$rundir"
 exec "$here/build/release/src/brelvo" "$@"

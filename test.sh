@@ -7,9 +7,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev locales \
+ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
     libxfixes-dev util-linux xfonts-base mingw-w64 wine wine64
+mapfile -t clang_companions < <(clang_companion_packages)
+ensure_packages "${clang_companions[@]}"
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
@@ -41,6 +43,7 @@ echo "== Sanitizer build and tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-$(clang_version)/bin/llvm-symbolizer
 CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRELVO_SANITIZE=ON -DBRELVO_FUZZ=ON "${suite[@]}" >/dev/null
 cmake --build "$here/build/sanitize" -j"$jobs"
@@ -51,7 +54,7 @@ BRELVO_FUZZ_BUILD="$here/build/sanitize" "$here/fuzz/run_fuzz.sh" all "$fuzz_sec
 # The OpenGL libraries SDL loads (and unloads before the leak check) have no
 # frame pointers, so the fast unwinder records a leak of theirs as one frame in
 # an "<unknown module>" that no suppression can match. The slow unwinder records
-# the frames below, down to SDL's, which stay loaded and match. The fuzz runs
-# above keep the fast one: they load no such libraries.
+# the frames below, down to the library functions the suppressions name. The fuzz
+# runs above keep the fast one: they load no such libraries.
 ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
     ctest --test-dir "$here/build/sanitize" --output-on-failure

@@ -18,3 +18,35 @@ ensure_packages() {
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
                 libxrandr-dev python3)
+
+# The major version of the installed clang, which names the packages that must
+# match it. Call after clang is installed.
+clang_version() {
+    clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1
+}
+
+# The packages the sanitizer build needs beside clang itself, for that version:
+# its runtime (sanitizers, libFuzzer), libclang-rt-N-dev on Debian 12 and later
+# and on recent Ubuntu and part of libclang-common-N-dev before that; and llvm-N
+# for llvm-symbolizer, without which reports name no function and the leak
+# suppressions cannot match.
+clang_companion_packages() {
+    local version
+    version=$(clang_version)
+    if [ -z "$version" ]; then
+        echo "cannot tell the version of the installed clang" >&2
+        return 1
+    fi
+    if ! apt-cache show "libclang-rt-$version-dev" >/dev/null 2>&1 \
+        && ! apt-cache show "libclang-common-$version-dev" >/dev/null 2>&1; then
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" apt-get update -q >&2
+    fi
+    if apt-cache show "libclang-rt-$version-dev" >/dev/null 2>&1; then
+        echo "libclang-rt-$version-dev"
+    else
+        echo "libclang-common-$version-dev"
+    fi
+    echo "llvm-$version"
+}

@@ -1,7 +1,9 @@
 // The SDL2 window and its life: opening it (or the full screen), its events, the
-// screen's pixel format, the hold while it is inactive, the one-copy check's place
-// in start-up, and closing it. The kit operations themselves and what they mean
-// are kit/shared/window_life.cpp's; how frames reach the screen is present.cpp's.
+// screen's pixel format, the hold while it is inactive, during which a full-screen
+// window steps aside, the one-copy check's place in start-up, and closing it. The
+// kit operations themselves and what they mean are kit/shared/window_life.cpp's;
+// what must be done on the X window itself is x11_window.cpp's; how frames reach
+// the screen is present.cpp's.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "present.h"
 #include "single_instance.h"
 #include "window_handle.h"
+#include "x11_window.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ struct WindowState {
     bool fullscreen = false;
     bool realMode = false;  // full screen in a real 640 x 480 display mode
     bool focused = true;  // the window starts active
+    bool rawFocus = false;  // focus known from raw X events, not SDL's
     bool minimised = false;
     bool hidden = false;
     SDL_Window* window = nullptr;
@@ -53,11 +57,17 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
         g.closed = true;  // the last window's close box, SIGINT or SIGTERM
         return 0;
     }
+    switch (RawFocusChange(g.window, *event)) {
+        case FocusChange::Gained: g.rawFocus = g.focused = true; return 0;
+        case FocusChange::Lost: g.rawFocus = true; g.focused = false; return 0;
+        case FocusChange::Unchanged: break;
+    }
     if (event->type != SDL_WINDOWEVENT || event->window.windowID != g.windowId) return 0;
     switch (event->window.event) {
         case SDL_WINDOWEVENT_CLOSE: g.closed = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: g.focused = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: g.focused = false; break;
+        // Only until the X server's own word arrives (never, on other drivers).
+        case SDL_WINDOWEVENT_FOCUS_GAINED: g.focused = g.focused || !g.rawFocus; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: g.focused = g.focused && g.rawFocus; break;
         case SDL_WINDOWEVENT_MINIMIZED: g.minimised = true; break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: g.minimised = false; break;
@@ -144,26 +154,90 @@ SDL_Window* MakeWindow(Uint32 extraFlags, const SDL_DisplayMode* mode) {
     return window;
 }
 
-// SDL takes a full-screen window out of full screen (giving the desktop its mode
-// back) when it loses focus, and puts it back only when the window is restored
-// from being minimised; a window manager that never minimised it leaves a plain
-// window, and in a real mode the display at the desktop's mode.
-void ReturnToFullScreenMode() {
-    if (!g.realMode) {
-        KitLog("full screen: filling the display again");
-        // SDL ignores a request for the full-screen flags it believes are set.
-        SDL_SetWindowFullscreen(g.window, 0);
-        SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        return;
+// How long the kit gives a window manager to act on a request before it does
+// without: making the full-screen window cover the display, minimising it.
+constexpr Uint32 kManagerWaitMs = 1000;
+constexpr Uint32 kMinimiseWaitMs = 300;
+
+// Pumps SDL's events, so that WatchEvents sees them, until done() or the time is up.
+template <typename Done>
+bool PumpUntil(Done done, Uint32 timeoutMs) {
+    const Uint32 start = SDL_GetTicks();
+    while (!done()) {
+        if (SDL_GetTicks() - start >= timeoutMs) return false;
+        SDL_PumpEvents();
+        SDL_Delay(10);
     }
-    SDL_DisplayMode now{};
+    return true;
+}
+
+SDL_Rect DisplayBounds() {
+    SDL_Rect bounds{0, 0, kWidth, kHeight};
     const int display = SDL_GetWindowDisplayIndex(g.window);
-    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &now) != 0) return;
-    if (now.w == kWidth && now.h == kHeight) return;
-    KitLog("full screen: the display is at %d x %d; switching back to 640 x 480", now.w, now.h);
-    SDL_SetWindowFullscreen(g.window, 0);
-    if (SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
-        KitLog("switching back failed: %s", SDL_GetError());
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    return bounds;
+}
+
+bool CoversDisplay(const SDL_Rect& bounds) {
+    SDL_Rect where{};
+    return WindowGeometry(g.window, &where) && where.x == bounds.x && where.y == bounds.y &&
+           where.w == bounds.w && where.h == bounds.h;
+}
+
+// SDL leaves the full-screen window's place to the window manager. With none, or
+// one that ignores the request, the window would stay a 640 x 480 window where it
+// was made, showing a corner of a frame planned for the whole display.
+void CoverDisplay() {
+    const SDL_Rect bounds = DisplayBounds();
+    const bool manager = WindowManagerRuns(g.window);
+    if (CoversDisplay(bounds) ||
+        (manager && PumpUntil([&] { return CoversDisplay(bounds); }, kManagerWaitMs)))
+        return;
+    SDL_Rect where{};
+    WindowGeometry(g.window, &where);
+    KitLog("full screen: %s left the window at %d, %d, %d x %d; placing it over the display at "
+           "%d, %d, %d x %d",
+           manager ? "the window manager" : "no window manager", where.x, where.y, where.w,
+           where.h, bounds.x, bounds.y, bounds.w, bounds.h);
+    PlaceWindowOver(g.window, bounds, !manager);
+    if (!PumpUntil([&] { return CoversDisplay(bounds); }, kManagerWaitMs)) {
+        WindowGeometry(g.window, &where);
+        KitLog("full screen: the window is still at %d, %d, %d x %d", where.x, where.y, where.w,
+               where.h);
+    }
+    NoteWindowSurfaceChanged();
+}
+
+// Switching away from full screen: the display gets its own mode back, and the
+// window stops covering the program the user switched to.
+void StepAside() {
+    // SDL gives the display its own mode back only when the window leaves that
+    // mode; filling the desktop meanwhile keeps it a full-screen window.
+    if (g.realMode) SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowAlwaysOnTop(g.window, SDL_FALSE);
+    if (WindowManagerRuns(g.window)) {
+        RequestMinimise(g.window);
+        if (PumpUntil([] { return WindowMinimised(g.window); }, kMinimiseWaitMs)) {
+            KitLog("full screen: minimised%s", g.realMode ? ", the display at its own mode" : "");
+            return;
+        }
+    }
+    LowerWindow(g.window);
+    KitLog("full screen: lowered beneath the other windows%s",
+           g.realMode ? ", the display at its own mode" : "");
+}
+
+// Switching back: the mode, the place on top and the whole display again.
+void ReturnToFullScreen() {
+    SDL_SetWindowAlwaysOnTop(g.window, SDL_TRUE);
+    if (g.realMode && SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
+        KitLog("switching back to 640 x 480 failed: %s", SDL_GetError());
+    SDL_RaiseWindow(g.window);
+    CoverDisplay();
+    NoteWindowSurfaceChanged();
+    SDL_Rect where{};
+    WindowGeometry(g.window, &where);
+    KitLog("full screen: back at %d, %d, %d x %d", where.x, where.y, where.w, where.h);
 }
 
 // Undoes a start-up half made; the shared Initialise logs the reason.
@@ -196,6 +270,7 @@ void PlatformPumpEvents() {
 }
 
 bool PlatformHoldUntilActive() {
+    if (g.fullscreen) StepAside();
     int timeoutMs = kFocusSettleMs;
     while (!g.closed && !Active()) {
         SDL_Event event;
@@ -212,7 +287,7 @@ bool PlatformHoldUntilActive() {
 }
 
 void PlatformReturnToFullScreen() {
-    if (g.fullscreen) ReturnToFullScreenMode();
+    if (g.fullscreen) ReturnToFullScreen();
 }
 
 void PlatformSetCaption(const std::string& caption) {
@@ -256,6 +331,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         return FailOpen(whyNot, "no display to show a window on (" + where +
                               "; SDL fell back to its invisible \"" + driver + "\" driver)");
     }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // raw X events, for the focus
     SDL_AddEventWatch(WatchEvents, nullptr);
 
     SDL_DisplayMode desktop{};
@@ -272,9 +348,10 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         // Always 16 bits, whatever the display can switch to: drawn at 5-6-5 and
         // converted at present where the display stays deeper.
         g.format = PixelFormat::Rgb565;
-        // A window on top of all others must get out of the way when the user
-        // switches to another; SDL minimises only windows in a real mode by itself.
-        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+        // Getting out of the way when the user switches to another program is
+        // StepAside's; SDL's own minimising also leaves full screen, which a
+        // manager that cannot minimise turns into a plain window on top.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         realMode = FindFullScreenMode(&fullMode);
         if (realMode) {
             refreshHz = fullMode.refresh_rate;
@@ -325,6 +402,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         SDL_DisplayMode now{};
         if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
             KitLog("full screen: display at %d x %d, %d Hz", now.w, now.h, now.refresh_rate);
+        CoverDisplay();
     }
     if (!g.fullscreen && !StartDisplayWatch())
         KitLog("changes of the desktop's mode will not be noticed (no RandR)");

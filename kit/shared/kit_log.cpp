@@ -69,7 +69,14 @@ void KitFail(const char* format, ...) {
     const std::string message = FormatMessage(format, args);
     va_end(args);
     WriteLine(message);
-    std::string oneLine = message;
+    KitTell("%s", message.c_str());
+}
+
+void KitTell(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string oneLine = FormatMessage(format, args);
+    va_end(args);
     for (char& c : oneLine)
         if (c == '\r' || c == '\n') c = ' ';
     std::fprintf(stderr, "%s: %s\n", PlatformProgramName(), oneLine.c_str());

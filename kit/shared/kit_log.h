@@ -15,6 +15,9 @@
 void StartLog();                                    // delete and create empty; the clock starts
 void KitLog(const char* format, ...) KIT_LOG_FORMAT;   // one line at the current depth
 void KitFail(const char* format, ...) KIT_LOG_FORMAT;  // a line, and the same on standard error
+// One line on standard error only, for a user at a terminal: what the log says
+// at length, said once where it would otherwise go unnoticed.
+void KitTell(const char* format, ...) KIT_LOG_FORMAT;
 
 struct LogSection {  // nests the lines logged while it lives one tab deeper
     explicit LogSection(const char* title);

@@ -96,6 +96,7 @@ int LoadPicture(const char* fileName) {
     std::string why;
     if (!LoadImageWithCompanion(name, ImageLimits{}, kMaxPictureFileBytes, &loaded, &why)) {
         KitLog("LoadPicture(\"%s\") failed: %s", fileName, why.c_str());
+        KitTell("picture not loaded, showing the background only: %s", why.c_str());
         return -1;
     }
     auto entry = std::make_unique<Entry>();

@@ -8,16 +8,11 @@
 #include "../kit.h"
 #include "../platform.h"
 #include "draw_target.h"
+#include "frame_count.h"
 #include "kit_log.h"
 #include "screen.h"
 
 namespace {
-
-struct FrameCount {
-    int64_t frames = 0;
-    int64_t firstNs = 0;
-    int64_t lastNs = 0;
-};
 
 FrameCount g_count;
 
@@ -27,20 +22,16 @@ int Present() {
     if (!WaitWhileInactive()) return -1;
     SettlePendingClear();
     const int result = PlatformPresent();
-    const int64_t now = PlatformMonotonicNs();
-    if (g_count.frames == 0) {
-        g_count.firstNs = now;
-        KitLog("first present");  // start-up time can be read off the log
-    }
-    g_count.lastNs = now;
-    ++g_count.frames;
+    if (g_count.frames == 0) KitLog("first present");  // start-up time can be read off the log
+    CountPresent(g_count, PlatformMonotonicNs());
     return result;
 }
 
+void NoteHeld(int64_t ns) { CountHold(g_count, ns); }
+
 void EndPresenting() {
-    const int64_t spanMs =
-        g_count.frames > 0 ? (g_count.lastNs - g_count.firstNs + 500000) / 1000000 : 0;
-    KitLog("presented %lld frames in %lld ms", static_cast<long long>(g_count.frames),
-           static_cast<long long>(spanMs));
+    KitLog("presented %lld frames in %lld ms, %lld ms active",
+           static_cast<long long>(g_count.frames), static_cast<long long>(SpanMs(g_count)),
+           static_cast<long long>(ActiveMs(g_count)));
     g_count = FrameCount{};
 }

@@ -39,16 +39,18 @@ bool WaitWhileInactive() {
     if (!g.running || Closed()) return false;
     if (PlatformActive()) return true;
     KitLog("window inactive: holding");
+    const int64_t heldFrom = PlatformMonotonicNs();
     if (!PlatformHoldUntilActive()) {
         KitLog("window closed while held");
         return false;
     }
     KitLog("window active again");
-    RestartPacing();  // no burst of frames to make up for the hold
     if (g.fullscreen) {
         PlatformReturnToFullScreen();
         ReloadPictures();
     }
+    NoteHeld(PlatformMonotonicNs() - heldFrom);
+    RestartPacing();  // no burst of frames to make up for the hold
     return true;
 }
 
@@ -69,8 +71,11 @@ int Initialise() {
         return 0;
     }
     // First of all, so that a second copy neither shows anything nor empties the
-    // running copy's log.
-    if (PlatformAnotherCopyRuns()) std::exit(0);
+    // running copy's log; a user at a terminal is told why nothing appeared.
+    if (PlatformAnotherCopyRuns()) {
+        KitTell("another copy is already running on this display");
+        std::exit(0);
+    }
     StartLog();
     LogSection section("Initialise");
     ResetTransparentColour();

@@ -100,12 +100,9 @@ class XwdImage:
         ncolors = header[19]
         if version != 7 or pixmap_format != 2:
             raise ValueError("not a version 7 ZPixmap XWD file")
-        if bits_per_pixel not in (16, 32):
+        if bits_per_pixel not in (16, 24, 32):
             raise ValueError("unsupported bits per pixel: %d" % bits_per_pixel)
         offset = header_size + ncolors * 12  # each colour entry is 12 bytes
-        code = "H" if bits_per_pixel == 16 else "I"
-        if array.array(code).itemsize * 8 != bits_per_pixel:
-            code = "L"
         row_bytes = width * bits_per_pixel // 8
         raw = bytearray()
         if bytes_per_line == row_bytes:
@@ -114,11 +111,22 @@ class XwdImage:
             for y in range(height):
                 start = offset + y * bytes_per_line
                 raw += data[start:start + row_bytes]
+        if bits_per_pixel == 24:
+            # xwd packs a screen with windows of several visuals in 3 bytes a
+            # pixel; widened to the usual 4, with the spare byte zero.
+            wide = bytearray(len(raw) // 3 * 4)
+            first = 0 if byte_order == 0 else 1  # the spare byte leads when MSBFirst
+            for i in range(3):
+                wide[first + i::4] = raw[i::3]
+            raw, bits_per_pixel = wide, 32
         if bits_per_pixel == 32 and masks[0] | masks[1] | masks[2] == 0xFFFFFF:
             # Depth 24 in 32-bit pixels: the spare byte holds whatever the client
             # wrote there (often 0xFF), which no colour comparison should see.
             spare = 3 if byte_order == 0 else 0
             raw[spare::4] = bytes(len(raw) // 4)
+        code = "H" if bits_per_pixel == 16 else "I"
+        if array.array(code).itemsize * 8 != bits_per_pixel:
+            code = "L"
         pixels = array.array(code)
         pixels.frombytes(bytes(raw))
         if len(pixels) != width * height:
@@ -694,12 +702,14 @@ class DesktopTestCase(RunTestCase):
 
 class OtherProgram:
     """A window of another program (xmessage) at an X geometry, to take the focus
-    from brelvo or to cover it. Killed when the test ends."""
+    from brelvo or to cover it, in one background colour when given one (r, g, b).
+    Killed when the test ends."""
 
-    def __init__(self, test, display, geometry="+0+0", title="other"):
+    def __init__(self, test, display, geometry="+0+0", title="other", background=None):
         self.display = display
+        colour = ["-bg", "#%02x%02x%02x" % background] if background else []
         self.process = subprocess.Popen(
-            ["xmessage", "-geometry", geometry, "-title", title, "another program"],
+            ["xmessage", "-geometry", geometry, "-title", title] + colour + ["another program"],
             env=display.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         test.addCleanup(self.stop)
 

@@ -117,6 +117,10 @@ class BadPictures(Base):
                 self.assertEqual(shot.pixel(*h.CENTRE), shot.pack(GREY),
                                  "something drawn for a refused picture: %s" % line.group(0))
                 self.end_with_escape(run)
+                # The same file and reason, once, on standard error.
+                told = run.stderr().splitlines()
+                self.assertEqual(len(told), 1, run.describe())
+                self.assertRegex(told[0], "(?i)^brelvo: .*" + reason)
 
 
 class BadCommandLines(Base):

@@ -1,6 +1,9 @@
 """Full screen: switching to another program and back reloads the picture from
 its file. A replaced file shows its new picture; a file that has gone or no
 longer reads as a picture is logged and the picture in memory stays on screen.
+Ten switches in a row, with and without a window manager and in both forms of
+full screen, each leave the other program unobstructed with the display at its
+own mode, hold the loop, and come back to the whole display.
 
 The other program is an xmessage window raised over the picture, so that after
 switching back the picture is on screen only if the kit has drawn it again.
@@ -11,11 +14,14 @@ hidden cursor and the mode switch are test_pixels.py's.
 
 import os
 import re
+import time
 import unittest
 
 import harness as h
 
 NAVY = (0, 0, 128)
+ORANGE = (255, 128, 0)  # the other program's background
+FRAME_RATE = 60  # Xvfb reports no refresh rate; the kit then paces at 60 Hz
 # Scale 1, navy, no steps (the picture stands still at angle 0), full screen.
 FULL_SCREEN_STILL = [1, 0, 0, 128, 0, 0, 1]
 OLD_PICTURE = h.Blocks(160, 80, [
@@ -183,6 +189,94 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
                     run.stop()
                     if other:
                         other.stop()
+
+
+class TenSwitchesInARow(h.RunTestCase):
+    SWITCHES = 10
+    # The other program sits over the middle of the screen; the pointer stays in
+    # it, where a manager whose focus follows the pointer keeps the focus.
+    OTHER = (112, 84, 800, 600)
+    POINTER = (300, 200)
+    # Points of the other program's window that the full-screen window covered.
+    OTHER_POINTS = [(200, 150), (512, 384), (600, 200), (300, 400)]
+
+    def test_each_switch_holds_and_leaves_the_other_program_in_view(self):
+        for wm in (True, False):
+            for mode in (False, True):
+                with self.subTest(wm=wm, mode=mode), h.Display("1024x768x24", wm=wm) as display:
+                    self.switch_ten_times(display, wm, mode)
+
+    def count(self, run, pattern):
+        return sum(1 for line in run.log_lines() if re.search(pattern, line))
+
+    def wait_for_count(self, run, pattern, n):
+        h.wait_until(lambda: self.count(run, pattern) >= n, 30,
+                     "%d log lines matching %r%s" % (n, pattern, run.describe()))
+        self.assertEqual(self.count(run, pattern), n, run.describe())
+
+    def switch_ten_times(self, display, wm, mode):
+        desktop = display.screen_size()
+        if mode:
+            display.add_mode(640, 480)
+        full = (640, 480) if mode else desktop
+        # Started first, so that the full-screen window begins on top of it.
+        other = h.OtherProgram(self, display, "%dx%d+%d+%d" % (self.OTHER[2:] + self.OTHER[:2]),
+                               "other", ORANGE)
+        launched = time.monotonic()
+        run = self.start_run(FULL_SCREEN_STILL, OLD_PICTURE, display=display)
+        held = 0.0
+        for switch in range(1, self.SWITCHES + 1):
+            where = "switch %d: " % switch
+            display.pointer_to(*self.POINTER)
+            h.wait_until(lambda: run.geometry() == (0, 0) + full, 30,
+                         where + "the window over the whole display")
+            self.assertEqual(display.screen_size(), full, where)
+            run.focus()
+            self.wait_for_frame(run, OLD_PICTURE)
+
+            (other.activate if wm else other.focus)()
+            self.wait_for_count(run, r"^window inactive: holding$", switch)
+            away = time.monotonic()
+            h.wait_until(lambda: display.screen_size() == desktop, 30,
+                         where + "the display back at its own mode")
+            orange = []
+
+            def other_in_view():
+                shot = display.screenshot()
+                orange[:] = [shot.pixel(*p) == shot.pack(ORANGE) for p in self.OTHER_POINTS]
+                return all(orange)
+
+            try:
+                h.wait_until(other_in_view, 30, "the other program in view", 0.2)
+            except AssertionError as error:
+                raise AssertionError("%s%s: orange at %r: %r%s" % (
+                    where, error, self.OTHER_POINTS, orange, run.describe())) from None
+            # No pass may run while away: the frame count at the end tells.
+            time.sleep(0.5)
+
+            returning = time.monotonic()
+            display.x(["xdotool", "windowactivate" if wm else "windowfocus", "--sync",
+                       run.window])
+            held += returning - away
+            self.wait_for_count(run, r"^window active again$", switch)
+            self.wait_for_count(run, r"^reloaded picture 0 from ", switch)
+        h.wait_until(lambda: run.geometry() == (0, 0) + full, 30, "the whole display")
+        self.wait_for_frame(run, OLD_PICTURE)
+        frames = self.end_with_escape(run)
+        ended = time.monotonic()
+        self.assertEqual(display.screen_size(), desktop)
+        # Passes while away would add 60 a second; a slow machine only lowers the count.
+        allowed = FRAME_RATE * (ended - launched - held) * 1.1 + 10
+        self.assertLessEqual(frames, allowed, "%d frames in %.1f s with %.1f s held%s"
+                             % (frames, ended - launched, held, run.describe()))
+        # The shut-down line leaves the holds out of the active time.
+        line = run.wait_for_log_line(h.PRESENTED + r", (\d+) ms active$", timeout=5)
+        total, active = int(line.group(2)), int(line.group(3))
+        self.assertLessEqual(active, total - held * 1000 + 100, run.describe())
+        self.assertLessEqual(frames, FRAME_RATE * active / 1000 * 1.1 + 10, run.describe())
+
+    def wait_for_frame(self, run, picture, timeout=30):
+        ReloadAfterSwitchingBack.wait_for_frame(self, run, picture, timeout)
 
 
 if __name__ == "__main__":

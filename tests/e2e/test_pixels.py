@@ -95,7 +95,8 @@ class FullScreen(h.RunTestCase):
         self.assertEqual((shot.width, shot.height), screen_size)
         grey = shot.pixel(left, top)
         self.assertEqual(h.reduce_565(shot.unpack(grey)), 0x7BEF, hex(grey))
-        self.assertNotEqual(grey, shot.pack(GREY), "the grey was not reduced to 16 bits")
+        if shot.bits_per_pixel == 32:
+            self.assertNotEqual(grey, shot.pack(GREY), "the grey was not reduced to 16 bits")
         black = shot.count(0)
         self.assertEqual(black, shot.width * shot.height - width * height, "black outside")
         frame = shot.crop(left, top, width, height)
@@ -114,47 +115,60 @@ class FullScreen(h.RunTestCase):
                                     "frame row %d is not in blocks of %d" % (y, factor))
         return frame
 
-    def test_frame_fills_the_screen_by_a_whole_factor_on_black(self):
-        for screen in ("1024x768x24", "1400x1000x24"):
-            with self.subTest(screen=screen), h.Display(screen, wm=True) as display:
-                size = display.screen_size()
+    # screen, window manager, a real 640 x 480 mode offered: with no window manager
+    # to act on the full-screen request the kit places the window itself.
+    CASES = [
+        ("1024x768x24", True, False),
+        ("1024x768x24", False, False),
+        ("1024x768x16", False, False),
+        ("1400x1000x24", True, False),  # scaled by 2
+        ("1400x1000x16", False, False),
+        ("1024x768x24", True, True),
+        ("1024x768x24", False, True),
+        ("1024x768x16", True, True),
+        ("1024x768x16", False, True),
+    ]
+
+    def test_frame_fills_the_display_centred_on_black(self):
+        for screen, wm, mode in self.CASES:
+            with self.subTest(screen=screen, wm=wm, mode=mode), \
+                    h.Display(screen, wm=wm) as display:
+                desktop = display.screen_size()
+                if mode:
+                    display.add_mode(640, 480)
+                size = (640, 480) if mode else desktop
                 run = self.start_run(FULL_SCREEN_STILL, display=display)
+                h.wait_until(lambda: display.screen_size() == size, 30,
+                             "the screen to be %d x %d" % size)
                 factor, left, top, _, _ = frame_place(size)
                 centre = (left + 320 * factor, top + 240 * factor)
                 display.pointer_to(*centre)
-                shot = run.wait_for_shot(lambda s: s.pixel(*centre) != 0 and s.pixel(left, top) != 0,
-                                         "the frame on the screen", root=True)
-                display.screenshot(save_as="full_screen_" + screen)
+                h.wait_until(lambda: run.geometry() == (0, 0) + size, 30,
+                             "the window over the whole display")
+                shot = run.wait_for_shot(
+                    lambda s: s.pixel(*centre) != 0 and s.pixel(left, top) != 0
+                    and s.pixel(left + 640 * factor - 1, top + 480 * factor - 1) != 0,
+                    "the frame on the screen", root=True)
+                display.screenshot(save_as="full_screen_%s_%s_%s" % (
+                    screen, "wm" if wm else "no_wm", "mode" if mode else "scaled"))
                 self.check_frame(shot, size)
                 self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
                 self.end_with_escape(run)
-                self.assertEqual(display.screen_size(), size)
+                self.assertEqual(display.screen_size(), desktop)
 
-    def test_switches_to_a_640x480_mode_and_back(self):
+    def test_escape_held_at_start_restores_the_mode(self):
         with h.Display("1024x768x24", wm=True) as display:
             display.add_mode(640, 480)
-            with self.subTest("running"):
-                run = self.start_run(FULL_SCREEN_STILL, display=display)
-                h.wait_until(lambda: display.screen_size() == (640, 480), 30,
-                             "the screen to be 640 x 480")
-                display.pointer_to(320, 240)
-                shot = run.wait_for_shot(lambda s: s.pixel(2, 2) != 0, "the frame", root=True)
-                display.screenshot(save_as="full_screen_640x480_mode")
-                self.check_frame(shot, (640, 480))
-                self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
-                self.end_with_escape(run)
-                self.assertEqual(display.screen_size(), (1024, 768))
-            with self.subTest("escape held at start"):
-                run = h.Run(display, FULL_SCREEN_STILL)
-                self.addCleanup(run.stop)
-                display.x(["xdotool", "keydown", "Escape"])
-                try:
-                    run.start()
-                    code = run.wait_for_exit()
-                finally:
-                    display.x(["xdotool", "keyup", "Escape"])
-                self.assertEqual(code, 0, run.describe())
-                self.assertEqual(display.screen_size(), (1024, 768))
+            run = h.Run(display, FULL_SCREEN_STILL)
+            self.addCleanup(run.stop)
+            display.x(["xdotool", "keydown", "Escape"])
+            try:
+                run.start()
+                code = run.wait_for_exit()
+            finally:
+                display.x(["xdotool", "keyup", "Escape"])
+            self.assertEqual(code, 0, run.describe())
+            self.assertEqual(display.screen_size(), (1024, 768))
 
 
 if __name__ == "__main__":

@@ -110,6 +110,10 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.assertEqual(dict(shot.histogram()), {shot.pack(background): 640 * 480})
         mentions = [line for line in run.log_lines() if "brelvo.bmp" in line]
         self.assertTrue(any(re.search(FAILURE_WORDS, line) for line in mentions), run.describe())
+        # One line for a user at a terminal: the file and the reason.
+        told = run.stderr().splitlines()
+        self.assertEqual(len(told), 1, run.describe())
+        self.assertRegex(told[0], r'^brelvo: .*"brelvo\.bmp": .*No such file or directory')
         self.end_with_escape(run)
 
     def test_escape_held_at_start_ends_before_any_frame(self):

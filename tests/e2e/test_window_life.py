@@ -60,9 +60,13 @@ class OneCopyPerDisplay(WindowLifeTest):
         second = h.Run(self.display)
         self.addCleanup(second.stop)
         self.assert_ends_at_once_showing_nothing(second)
+        # A user at a terminal is told, in one line; the first copy says nothing.
+        self.assertEqual(second.stderr().splitlines(),
+                         ["brelvo: another copy is already running on this display"])
         self.assertEqual(visible_windows(self.display), [first.window])
         h.turning(first, first.screenshot().pack(h.ARM))
         self.end_with_escape(first)
+        self.assertEqual(first.stderr(), "")
 
     def test_a_window_of_the_kit_class_from_another_program_counts(self):
         other = h.OtherProgram(self, self.display)

@@ -1,0 +1,36 @@
+// What SDL leaves undone for a kit window on X11: the focus as the X server
+// reports it, covering the whole display where no window manager acts on the
+// full-screen request, and getting out of the way of the program the user
+// switched to. SDL still switches the display mode and keeps its own idea of
+// the window; this works on the X window under it. Leaves out every platform but
+// X11 (each call then does nothing and reports nothing).
+#pragma once
+#include <SDL.h>
+
+enum class FocusChange { Unchanged, Gained, Lost };
+
+// What a raw X event (an SDL_SYSWMEVENT) says about the window's keyboard focus.
+// SDL's own focus events lag 200 ms behind and, for a moment after a display
+// mode change, drop a loss altogether, after which it never reports the gain.
+FocusChange RawFocusChange(SDL_Window* window, const SDL_Event& event);
+
+// True when some client redirects the root window's children, which is what
+// makes it a window manager; false also when the window is not an X11 one.
+bool WindowManagerRuns(SDL_Window* window);
+
+// The window's client area on the screen, in root coordinates.
+bool WindowGeometry(SDL_Window* window, SDL_Rect* where);
+
+// Moves and sizes the window over bounds and raises it. With takeFocus it also
+// gets the keyboard, as a window manager would give it on mapping.
+bool PlaceWindowOver(SDL_Window* window, const SDL_Rect& bounds, bool takeFocus);
+
+// Asks the window manager to minimise the window (ICCCM's WM_CHANGE_STATE).
+void RequestMinimise(SDL_Window* window);
+
+// True while the window is unmapped or its WM_STATE says Iconic.
+bool WindowMinimised(SDL_Window* window);
+
+// Puts the window beneath every other: through the window manager's
+// _NET_RESTACK_WINDOW where it offers one, and by a plain restack as well.
+void LowerWindow(SDL_Window* window);
