@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string>
 
+#include "x11_property.h"
+
 namespace {
 
 Display* g_display = nullptr;  // the claim lives exactly as long as this connection
@@ -55,22 +57,9 @@ bool ThisOrChildHasClass(Display* display, Window window, const char* windowClas
 bool ClientListHasClass(Display* display, Window root, const char* windowClass) {
     const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", True);
     if (clientList == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, clientList, 0, 1L << 16, False, XA_WINDOW, &type, &format,
-                           &count, &remaining, &data) != Success) {
-        return false;
-    }
-    bool found = false;
-    if (data != nullptr && type == XA_WINDOW && format == 32) {
-        const Window* windows = reinterpret_cast<const Window*>(data);  // format 32 comes as long
-        for (unsigned long i = 0; i < count && !found; ++i) found = HasClass(display, windows[i], windowClass);
-    }
-    if (data != nullptr) XFree(data);
-    return found;
+    for (unsigned long window : ReadLongProperty(display, root, clientList, XA_WINDOW, 1L << 16))
+        if (HasClass(display, window, windowClass)) return true;
+    return false;
 }
 
 bool KitWindowExists(Display* display, const char* windowClass) {

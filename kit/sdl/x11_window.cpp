@@ -9,6 +9,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <vector>
+
+#include "x11_property.h"
+
 namespace {
 
 struct XWindow {
@@ -44,21 +48,10 @@ bool ManagerSupports(const XWindow& x, const char* name) {
     const Atom wanted = XInternAtom(x.display, name, True);
     const Atom supported = XInternAtom(x.display, "_NET_SUPPORTED", True);
     if (wanted == None || supported == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x.display, DefaultRootWindow(x.display), supported, 0, 4096, False,
-                           XA_ATOM, &type, &format, &count, &remaining, &data) != Success)
-        return false;
-    bool found = false;
-    if (data != nullptr && type == XA_ATOM && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);  // format 32 comes as long
-        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
-    }
-    if (data != nullptr) XFree(data);
-    return found;
+    for (unsigned long atom : ReadLongProperty(x.display, DefaultRootWindow(x.display), supported,
+                                               XA_ATOM, 4096))
+        if (atom == wanted) return true;
+    return false;
 }
 
 }  // namespace
@@ -137,18 +130,8 @@ bool WindowMinimised(SDL_Window* window) {
         return true;
     const Atom wmState = XInternAtom(x.display, "WM_STATE", True);
     if (wmState == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x.display, x.window, wmState, 0, 2, False, wmState, &type, &format,
-                           &count, &remaining, &data) != Success)
-        return false;
-    const bool iconic = data != nullptr && format == 32 && count >= 1 &&
-                        reinterpret_cast<const long*>(data)[0] == IconicState;
-    if (data != nullptr) XFree(data);
-    return iconic;
+    const std::vector<unsigned long> state = ReadLongProperty(x.display, x.window, wmState, wmState, 2);
+    return !state.empty() && state[0] == IconicState;
 }
 
 void LowerWindow(SDL_Window* window) {
