@@ -129,6 +129,9 @@ class HoldWhileInactive(WindowLifeTest):
         size = opaque_pixels(run.screenshot())
         other = h.OtherProgram(self, self.display)
         other.focus()
+        # The kit's own word first: on a loaded machine two equal screenshots can
+        # also mean a program that has not had the processor for a moment.
+        run.wait_for_log_line(r"^window inactive: holding$")
 
         last = [run.screenshot()]
 
@@ -143,6 +146,7 @@ class HoldWhileInactive(WindowLifeTest):
         self.assert_idle(run)
         self.hold_up_meanwhile()
         self.assertEqual(run.screenshot().pixels, held.pixels, "a pass ran while held")
+        self.assertNotIn("window active again", run.log_lines(), run.describe())
 
         run.focus()
         h.turning(run, arm)
