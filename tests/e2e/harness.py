@@ -6,9 +6,17 @@ presses through xdotool, and a BMP writer for fixture pictures. Python's
 standard library only; the X tools (Xvfb, xdotool, xwininfo, xwd, xrandr,
 evilwm) are run as programs. What to check is left to the tests.
 
-The binary and the C helpers come from the environment that CMake sets:
-BRELVO_BIN, BRELVO_TOOLS_DIR, and BRELVO_E2E_ARTIFACTS (where screenshots are
-saved as PNG for a human to look at; optional). BRELVO_E2E_KEEP=1 keeps each
+The program under test is a Target: the Linux binary, or brelvo.exe under Wine
+on the same Xvfb. A test class decorated with @on_each_target runs once per
+target (as Class_linux and Class_wine); BRELVO_E2E_TARGETS (linux, wine or
+both, comma-separated) picks which run, and the Wine ones are skipped, visibly,
+when brelvo.exe was not built. Undecorated classes are the Linux program's.
+
+The binaries and the C helpers come from the environment that CMake sets:
+BRELVO_BIN, BRELVO_TOOLS_DIR, BRELVO_WIN_BIN and BRELVO_WIN_TOOLS_DIR (the
+cross-built program and helpers), BRELVO_WINEPREFIX (the test prefix, made on
+first use), and BRELVO_E2E_ARTIFACTS (where screenshots are saved as PNG for a
+human to look at; optional). BRELVO_E2E_KEEP=1 keeps each
 run's working directory (log, stdout, stderr). Outside ctest, set them by hand:
 
     BRELVO_BIN=build/src/brelvo BRELVO_TOOLS_DIR=build/tests/e2e/tools \
@@ -22,6 +30,7 @@ polls for its condition up to a generous timeout and fails with the log.
 
 import array
 import collections
+import fcntl
 import math
 import os
 import re
@@ -267,6 +276,7 @@ class Display:
         self._xvfb = None
         self._wm = None
         self._dir = tempfile.mkdtemp(prefix="brelvo-xvfb-")
+        self._at_stop = []  # what users of the display put back before it goes
 
     def __enter__(self):
         self.start()
@@ -312,20 +322,30 @@ class Display:
             self._start_wm()
 
     def _start_wm(self):
-        log = open(os.path.join(self._dir, "wm.log"), "wb")
-        self._wm = subprocess.Popen(["evilwm"], env=self.env(), stdout=log, stderr=log,
-                                    stdin=subprocess.DEVNULL)
+        log_path = os.path.join(self._dir, "wm.log")
+        log = open(log_path, "wb")
+        # evilwm's default font is an alias for a Helvetica that only the optional
+        # font packages hold; "fixed" is in the base X fonts that test.sh installs.
+        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log,
+                                    stderr=log, stdin=subprocess.DEVNULL)
         log.close()
 
         def managing():
             if self._wm.poll() is not None:
-                raise AssertionError("evilwm ended at start")
+                with open(log_path, "rb") as f:
+                    said = f.read().decode("utf-8", "replace").strip()
+                raise AssertionError("evilwm ended at start: " + said)
             out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
             return "window id" in out
 
         wait_until(managing, 30, "evilwm to manage the screen")
 
+    def at_stop(self, action):
+        self._at_stop.append(action)
+
     def stop(self):
+        while self._at_stop:
+            self._at_stop.pop()()
         for process in (self._wm, self._xvfb):
             if process and process.poll() is None:
                 process.terminate()
@@ -420,14 +440,231 @@ def save_png(xwd_path, name):
 
 
 # ---------------------------------------------------------------------------
+# The program under test
+
+
+class Target:
+    """How to start one build of the program on a display and find its window.
+
+    What both builds share (the working directory holds brelvo.bmp and gets
+    AppLog.txt; exit codes are the low 8 bits, so -1 shows as 255) lives here;
+    the subclasses say how they differ.
+    """
+
+    name = None
+    title = None
+    window_search = []  # xdotool search terms that match the program's top-level window
+    # How long a copy that finds another copy may take to give up: the Linux
+    # program starts in milliseconds, a Wine process in a few hundred.
+    gives_up_within = 1.0
+    # Whether a screenshot of the root window shows this program's pixels.
+    root_screenshots = True
+    # Whether Alt+F4 reaches the program as a close request by itself; on X11
+    # it is the window manager's binding, and evilwm has none.
+    alt_f4_closes = False
+
+    def require(self):
+        """Raises unittest.SkipTest when this build is not there to test."""
+
+    def command(self, args):
+        raise NotImplementedError
+
+    def env(self, display):
+        return display.env()
+
+    def attach(self, display):
+        """Prepares a display for this target's runs; called before the first."""
+
+    @staticmethod
+    def exit_status(code):
+        """The status a shell sees for the program's exit code."""
+        return code & 0xFF
+
+    def cpu_pids(self, run):
+        """The processes whose CPU counts as the program's own."""
+        return [run.process.pid]
+
+
+class LinuxTarget(Target):
+    name = "linux"
+    title = "the Linux program"
+    window_search = ["--name", "^brelvo$"]
+
+    def require(self):
+        brelvo_bin()
+
+    def command(self, args):
+        return [brelvo_bin()] + list(args)
+
+
+class WineTarget(Target):
+    """brelvo.exe under Wine, in a test prefix of its own.
+
+    One wineserver per display: it is started when a display first gets a Wine
+    run and killed when that display stops, so Wine's desktop process always
+    talks to the display under test, and later runs on the display start warm.
+    """
+
+    name = "wine"
+    title = "brelvo.exe under Wine"
+    window_search = ["--classname", r"^brelvo\.exe$"]  # Wine names the class after the exe
+    gives_up_within = 5.0
+    # Wine's windows may use other visuals than the root; xwd -root then mixes them.
+    root_screenshots = False
+    alt_f4_closes = True
+
+    def __init__(self):
+        self._attached = set()
+
+    def require(self):
+        exe = os.environ.get("BRELVO_WIN_BIN")
+        if not exe or not os.path.isfile(exe):
+            raise unittest.SkipTest("brelvo.exe was not built (BRELVO_WIN_BIN=%r): the Windows "
+                                    "program is not tested" % (exe or ""))
+        if not shutil.which("wine") or not shutil.which("wineserver"):
+            raise unittest.SkipTest("Wine is not installed: the Windows program is not tested")
+        _env_path("BRELVO_WINEPREFIX")
+
+    def prefix(self):
+        return _env_path("BRELVO_WINEPREFIX")
+
+    def wine_env(self, base):
+        env = dict(base)
+        env.update(WINEPREFIX=self.prefix(), WINEDEBUG="-all",
+                   # No Mono or Gecko installer dialogs, no menu entries.
+                   WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+        return env
+
+    def env(self, display):
+        return self.wine_env(display.env())
+
+    def command(self, args):
+        return ["wine", os.environ["BRELVO_WIN_BIN"]] + list(args)
+
+    def helper(self, name):
+        """A path to a cross-built helper program, for `wine`."""
+        return os.path.join(_env_path("BRELVO_WIN_TOOLS_DIR"), name + ".exe")
+
+    def wine(self, display, argv, timeout=60):
+        """Runs a Windows program to its end on the display."""
+        return subprocess.run(["wine"] + argv, env=self.env(display), capture_output=True,
+                              text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+
+    def attach(self, display):
+        if display in self._attached:
+            return
+        self.require()
+        self._make_prefix(display)
+        env = self.env(display)
+        # Persistent: it stays between runs, so a start costs ~0.25 s, not ~1.5 s.
+        subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60,
+                       stdin=subprocess.DEVNULL)
+        self._attached.add(display)
+
+        def detach():
+            self._attached.discard(display)
+            subprocess.run(["wineserver", "-k"], env=env, timeout=60, capture_output=True)
+            subprocess.run(["wineserver", "-w"], env=env, timeout=60, capture_output=True)
+
+        display.at_stop(detach)
+
+    def _make_prefix(self, display):
+        """Creates the prefix once; a lock keeps two test processes from racing."""
+        prefix = self.prefix()
+        ready = os.path.join(prefix, ".brelvo-test-prefix")
+        os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
+        with open(prefix + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if os.path.exists(ready):
+                return
+            env = self.env(display)
+            for argv in (["wineboot", "-i"],
+                         # Without this, focus given by xdotool never reaches a Wine
+                         # window and keys are lost; a user's click would do.
+                         ["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                          "UseTakeFocus", "/d", "N", "/f"],
+                         ["wineserver", "-w"]):
+                result = subprocess.run(argv, env=env, capture_output=True, text=True,
+                                        timeout=300, stdin=subprocess.DEVNULL)
+                if result.returncode != 0:
+                    raise AssertionError("making the Wine prefix: %s failed (%d): %s"
+                                         % (" ".join(argv), result.returncode, result.stderr))
+            open(ready, "w").close()
+
+
+LINUX = LinuxTarget()
+WINE = WineTarget()
+TARGETS = (LINUX, WINE)
+
+
+def chosen_targets():
+    names = os.environ.get("BRELVO_E2E_TARGETS", "linux,wine").split(",")
+    return [target for target in TARGETS if target.name in names]
+
+
+def on_each_target(cls):
+    """Class decorator: one copy of a test class per program under test, named
+    Class_linux and Class_wine, each with `target` set. The undecorated class
+    itself is left out of the run by load_tests."""
+    module = sys.modules[cls.__module__]
+    for target in TARGETS:
+        name = "%s_%s" % (cls.__name__, target.name)
+        variant = type(name, (cls,), {"target": target, "__module__": cls.__module__,
+                                      "__qualname__": name})
+        setattr(module, name, variant)
+    cls._per_target_base = cls
+    return cls
+
+
+def load_tests(loader, tests, pattern):
+    """For `from harness import load_tests` in each test module: keeps the
+    per-target copies of the chosen targets and, when Linux is chosen, the
+    classes that only concern the Linux program."""
+    chosen = chosen_targets()
+    kept = unittest.TestSuite()
+
+    def walk(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                walk(test)
+                continue
+            cls = type(test)
+            if cls.__dict__.get("_per_target_base") is cls:
+                continue  # the undecorated original
+            target = getattr(cls, "target", LINUX)
+            if target in chosen:
+                kept.addTest(test)
+
+    walk(tests)
+    return kept
+
+
+SKIPPED_ALL = 77  # ctest's SKIP_RETURN_CODE: every test was skipped
+
+
+def main():
+    """unittest.main, but a run in which every test was skipped ends with 77, so
+    ctest shows it as skipped rather than passed."""
+    program = unittest.main(exit=False)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(SKIPPED_ALL)
+    sys.exit(0)
+
+
+# ---------------------------------------------------------------------------
 # One run of the program
 
 
 class Run:
     """brelvo started in a fresh working directory on a display (or none)."""
 
-    def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None):
+    def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None,
+                 target=None):
         self.display = display
+        self.target = target or LINUX
         self.args = [str(a) for a in args]
         self.dir = tempfile.mkdtemp(prefix="brelvo-run-")
         if picture is not None:
@@ -437,7 +674,7 @@ class Run:
         if env is not None:
             self.env = env
         elif display is not None:
-            self.env = display.env()
+            self.env = self.target.env(display)
         else:
             raise ValueError("a run needs a display or an explicit environment")
         self.process = None
@@ -457,7 +694,7 @@ class Run:
         self.stop()
 
     def start(self):
-        self.process = subprocess.Popen([brelvo_bin()] + self.args, cwd=self.dir, env=self.env,
+        self.process = subprocess.Popen(self.target.command(self.args), cwd=self.dir, env=self.env,
                                         stdout=self._out, stderr=self._err,
                                         stdin=subprocess.DEVNULL)
         return self
@@ -490,6 +727,12 @@ class Run:
                 lines.append(match.group(1))
         return lines
 
+    def stdout(self):
+        if not self._out.closed:
+            self._out.flush()
+        with open(os.path.join(self.dir, "stdout.txt"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
     def stderr(self):
         if not self._err.closed:
             self._err.flush()
@@ -506,18 +749,18 @@ class Run:
             raise AssertionError("brelvo ended with %d before expected%s"
                                  % (self.process.returncode, self.describe()))
 
-    def wait_for_window(self, name="brelvo", timeout=30):
-        """The id of this run's visible window with exactly this caption."""
+    def wait_for_window(self, timeout=30):
+        """The id of this run's visible top-level window."""
         def find():
             self._ended_early()
-            search = ["xdotool", "search", "--all", "--onlyvisible", "--name", "^%s$" % name]
+            search = ["xdotool", "search", "--all", "--onlyvisible"] + self.target.window_search
             found = self.display.x(search, check=False).stdout.split()
             if len(found) > 1:  # another program's window too: ours carries our pid
                 found = self.display.x(search + ["--pid", str(self.process.pid)],
                                        check=False).stdout.split()
             return found[0] if len(found) == 1 else None
 
-        self.window = wait_until(find, timeout, "a visible window named " + name, 0.1)
+        self.window = wait_until(find, timeout, "a visible window of " + self.target.title, 0.1)
         return self.window
 
     def wait_for_log_line(self, pattern, timeout=30):
@@ -648,13 +891,32 @@ PRESENTED = r"presented (\d+) frames in (\d+) ms"
 
 
 class RunTestCase(unittest.TestCase):
-    """Starting brelvo and ending it with Escape, for tests on any display."""
+    """Starting brelvo and ending it with Escape, for tests on any display.
+    `target` is the program under test (see on_each_target)."""
+
+    target = LINUX
+
+    @classmethod
+    def setUpClass(cls):
+        cls.target.require()
+
+    def new_run(self, args=(), picture=SPINNER_PICTURE, files=None, display=None):
+        """A run of the target, not started yet, stopped when the test ends."""
+        display = display or self.display
+        self.target.attach(display)
+        run = Run(display, args, picture, files, target=self.target)
+        self.addCleanup(run.stop)
+        return run
+
+    def only_on(self, *names, why):
+        """Skips the test for the other targets, saying why."""
+        if self.target.name not in names:
+            self.skipTest(why)
 
     def start_run(self, args=(), picture=SPINNER_PICTURE, files=None, prepare=None,
                   display=None):
         """brelvo started with its window up; prepare(folder) runs before the start."""
-        run = Run(display or self.display, args, picture, files)
-        self.addCleanup(run.stop)
+        run = self.new_run(args, picture, files, display)
         if prepare:
             prepare(run.dir)
         run.start()
@@ -673,6 +935,7 @@ class DesktopTestCase(RunTestCase):
 
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.display = Display(SCREEN_32, wm=True)
         cls.display.start()
 

@@ -1,7 +1,8 @@
 """The spinner end to end: the real binary in a window under Xvfb with evilwm,
-driven by real key presses. Covers the window, the colours on screen, turning,
-the size keys and every way the program ends. Exact 16-bit pixels and full
-screen are in test_pixels.py; finer window life in test_window_life.py.
+driven by real key presses, once as the Linux program and once as brelvo.exe
+under Wine. Covers the window, the colours on screen, turning, the size keys
+and every way the program ends. Exact 16-bit pixels and full screen are in
+test_pixels.py; finer window life in test_window_life.py.
 """
 
 import os
@@ -9,10 +10,12 @@ import re
 import unittest
 
 import harness as h
+from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 FAILURE_WORDS = r"(?i)fail|cannot|can't|could not|couldn't|unable|error|not found|no such|missing"
 
 
+@h.on_each_target
 class SpinnerInAWindow(h.DesktopTestCase):
     def opaque_pixels(self, shot, background):
         return shot.width * shot.height - shot.count(shot.pack(background))
@@ -97,11 +100,23 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.assertGreater(self.end_with_escape(run), 0)
 
     def test_close_request_ends_with_0(self):
-        run = self.start_run()
-        run.wait_for_colour_at(*h.CENTRE, h.HUB)
-        run.close_window()
-        self.assertEqual(run.wait_for_exit(), 0, run.describe())
-        run.wait_for_log_line(h.PRESENTED, timeout=5)
+        def alt_f4(run):
+            run.focus()
+            self.display.x(["xdotool", "key", "alt+F4"])
+
+        cases = [
+            ("close box", lambda run: run.close_window()),  # what the title bar's box sends
+            ("Alt+F4", alt_f4),
+        ]
+        for name, close in cases:
+            with self.subTest(name):
+                if name == "Alt+F4" and not self.target.alt_f4_closes:
+                    self.skipTest("on X11 Alt+F4 is the window manager's, and evilwm binds none")
+                run = self.start_run()
+                run.wait_for_colour_at(*h.CENTRE, h.HUB)
+                close(run)
+                self.assertEqual(run.wait_for_exit(), 0, run.describe())
+                run.wait_for_log_line(h.PRESENTED, timeout=5)
 
     def test_missing_picture_shows_only_the_box(self):
         background = (127, 127, 127)
@@ -113,8 +128,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.end_with_escape(run)
 
     def test_escape_held_at_start_ends_before_any_frame(self):
-        run = h.Run(self.display)
-        self.addCleanup(run.stop)
+        run = self.new_run()
         self.display.x(["xdotool", "keydown", "Escape"])
         try:
             run.start()
@@ -149,4 +163,4 @@ class SpinnerWithoutADisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    h.main()
