@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
-    libxfixes-dev util-linux xfonts-base
+    libxfixes-dev util-linux xfonts-base xfonts-75dpi
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "../kit/sdl/picture_decode.h"
+#include "../kit/shared/picture_decode.h"
 #include "picture.h"
 
 namespace {

@@ -44,8 +44,13 @@ size_t ScanDecimal(const char* text, size_t* start) {
 }
 
 double ParseInCLocale(const std::string& number) {
+#ifdef _WIN32
+    static const _locale_t cLocale = _create_locale(LC_ALL, "C");
+    return _strtod_l(number.c_str(), nullptr, cLocale);
+#else
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return strtod_l(number.c_str(), nullptr, cLocale);
+#endif
 }
 
 }  // namespace

@@ -501,7 +501,11 @@ bool CheckImageLimits(ImageKind kind, int64_t width, int64_t height, const Image
 }
 
 std::string CompanionName(const std::string& path) {
+#ifdef _WIN32
+    const size_t slash = path.find_last_of("/\\");  // Windows paths take either
+#else
     const size_t slash = path.find_last_of('/');
+#endif
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < nameStart) {

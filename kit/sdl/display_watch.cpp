@@ -1,6 +1,7 @@
 // The desktop-mode watch on X11: RandR screen-change events read without blocking
 // from a connection of our own, so SDL's event queue never sees them. Leaves out
-// what the kit does about a change (window.cpp) and every other platform.
+// what the kit does about a change (kit/shared/window_life.cpp) and every other
+// platform.
 #include "display_watch.h"
 
 #include <X11/Xlib.h>
@@ -82,12 +83,6 @@ bool PollDisplayChange(DesktopMode* before, DesktopMode* after) {
     *after = now;
     g_last = now;
     return true;
-}
-
-bool ModeChangeClosesWindow(const DesktopMode& before, const DesktopMode& after) {
-    if (after.bitsPerPixel == 24) return true;
-    if (after.bitsPerPixel == 8 && after.depth != before.depth) return true;
-    return after.width < 640 || after.height < 480;
 }
 
 void StopDisplayWatch() {

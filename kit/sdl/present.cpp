@@ -3,26 +3,23 @@
 //  - Renderer: an accelerated OpenGL renderer whose buffer swap waits for the
 //    vertical blank. The back buffer is ours and goes up as a streaming texture.
 //  - Surface: the window's own software framebuffer (no OpenGL at all), paced by
-//    absolute deadlines on the monotonic clock. The back buffer is the window
+//    absolute deadlines on the monotonic clock (kit/shared/pacing.h). The back buffer is the window
 //    surface itself when its format and size are the screen's; otherwise it is
 //    ours and is converted (16-bit drawing on a 32-bit X screen) and scaled by a
 //    whole factor (full screen on a larger desktop) into the surface.
-// Leaves out the window and its events (window.cpp) and drawing (drawing.cpp).
+// Leaves out the window and its events (window.cpp), drawing, and the frame count
+// and hold that every platform's Present shares (kit/shared/presenting.cpp).
 #include "present.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "../kit.h"
-#include "draw_target.h"
-#include "frame_pacer.h"
+#include "../platform.h"
 #include "kit_log.h"
+#include "pacing.h"
 #include "screen.h"
 
 namespace {
@@ -48,33 +45,13 @@ struct PresentState {
     int offsetY = 0;
     bool wholeSurfaceDue = true;  // the black border goes up once after each plan
     SDL_Surface* ownAsSurface = nullptr;  // for SDL's blitter, when no fast path fits
-    FramePacer pacer;
 
     // Renderer path.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-
-    int64_t frames = 0;
-    int64_t firstNs = 0;
-    int64_t lastNs = 0;
 };
 
 PresentState g;
-
-int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void SleepUntil(int64_t deadlineNs) {
-    timespec when{};
-    when.tv_sec = static_cast<time_t>(deadlineNs / 1000000000);
-    when.tv_nsec = static_cast<long>(deadlineNs % 1000000000);
-    // A signal (SIGTERM turned into SDL_QUIT) cuts the sleep short; the deadline stays.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-    }
-}
 
 Uint32 SdlFormat(PixelFormat format) {
     switch (format) {
@@ -250,7 +227,7 @@ bool ReplanSurface() {
 int PresentSurface() {
     if (g.surfaceStale && !ReplanSurface()) return -1;
     if (!g.direct && !ConvertIntoSurface(g.surface)) return -1;
-    SleepUntil(NextDeadline(g.pacer, MonotonicNs()));
+    WaitForFrameDeadline();
     int result;
     if (g.wholeSurfaceDue || g.direct) {
         result = SDL_UpdateWindowSurface(g.window);
@@ -306,12 +283,6 @@ int PresentRenderer() {
     return 0;
 }
 
-void ResetCounts() {
-    g.frames = 0;
-    g.firstNs = 0;
-    g.lastNs = 0;
-}
-
 }  // namespace
 
 bool OpenRendererPresent(SDL_Window* window, PixelFormat format) {
@@ -355,43 +326,26 @@ bool OpenSurfacePresent(SDL_Window* window, PixelFormat format, double refreshHz
     g.path = Path::Surface;
     g.window = window;
     g.format = format;
-    g.pacer = MakeFramePacer(refreshHz);
     if (!PlanSurface()) {
         g = PresentState{};
         return false;
     }
-    KitLog("pacing: one present every %.3f ms on the monotonic clock", g.pacer.periodNs / 1e6);
+    StartPacing(refreshHz);
     return true;
 }
 
 void ClosePresent() {
-    const int64_t spanMs = g.frames > 0 ? (g.lastNs - g.firstNs + 500000) / 1000000 : 0;
-    KitLog("presented %lld frames in %lld ms", static_cast<long long>(g.frames),
-           static_cast<long long>(spanMs));
     if (g.ownAsSurface != nullptr) SDL_FreeSurface(g.ownAsSurface);
     if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
     if (g.renderer != nullptr) SDL_DestroyRenderer(g.renderer);
     g = PresentState{};  // the window surface belongs to the window
-    ResetCounts();
 }
 
 Framebuffer& PresentBackBuffer() { return g.back; }
 
-void RestartPacing() { g.pacer.started = false; }
-
 void NoteWindowSurfaceChanged() { g.surfaceStale = true; }
 
-int Present() {
-    if (!WaitWhileInactive()) return -1;
+int PlatformPresent() {
     if (g.path == Path::None) return -1;
-    SettlePendingClear();
-    const int result = g.path == Path::Renderer ? PresentRenderer() : PresentSurface();
-    const int64_t now = MonotonicNs();
-    if (g.frames == 0) {
-        g.firstNs = now;
-        KitLog("first present");  // start-up time can be read off the log
-    }
-    g.lastNs = now;
-    ++g.frames;
-    return result;
+    return g.path == Path::Renderer ? PresentRenderer() : PresentSurface();
 }

@@ -12,17 +12,14 @@
 // such thing (a software rasteriser, no swap control, no OpenGL at all).
 bool OpenRendererPresent(SDL_Window* window, PixelFormat format);
 
-// The window surface, updated in software and paced on the monotonic clock at
+// The window surface, updated in software and paced by the shared pacer at
 // refreshHz (60 when unknown). The window must be shown already.
 bool OpenSurfacePresent(SDL_Window* window, PixelFormat format, double refreshHz);
 
-// Logs the frame count and lets go of the present path's resources.
+// Lets go of the present path's resources.
 void ClosePresent();
 
 Framebuffer& PresentBackBuffer();  // 640 x 480; empty when no path is open
-
-// The next present starts a new schedule instead of catching up (after a hold).
-void RestartPacing();
 
 // The window's size changed: its surface must be fetched again before the next present.
 void NoteWindowSurfaceChanged();

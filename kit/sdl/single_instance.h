@@ -2,10 +2,8 @@
 // starts. Only X11 is covered; on any other platform, or with no reachable
 // display, nothing is checked and SDL's own start-up reports what is wrong.
 #pragma once
-
-// The class every kit window carries (WM_CLASS on X11), the same for every program
-// built on the kit, so that any of them counts as "another copy".
-inline constexpr const char kKitWindowClass[] = "BrelvoKit";
+// The class name asked for is the kit's (kKitWindowClass in kit/platform.h), which
+// every kit window carries as its WM_CLASS.
 
 enum class InstanceCheck {
     First,        // no other kit window on this display; the claim is held until released

@@ -1,26 +1,24 @@
-// The window and its life: SetWindowCaption, ChangeWindowMode, Initialise,
-// ProcessMessage and ShutDown, the screen's pixel format, and the hold while the
-// window is inactive. How frames reach the screen is present.cpp's; pictures are
-// pictures.cpp's.
+// The SDL2 window and its life: opening it (or the full screen), its events, the
+// screen's pixel format, the hold while it is inactive, the one-copy check's place
+// in start-up, and closing it. The kit operations themselves and what they mean
+// are kit/shared/window_life.cpp's; how frames reach the screen is present.cpp's.
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "../kit.h"
+#include "../platform.h"
 #include "display_watch.h"
 #include "kit_log.h"
-#include "pictures.h"
 #include "present.h"
-#include "screen.h"
 #include "single_instance.h"
 #include "window_handle.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kWidth = kKitWidth;
+constexpr int kHeight = kKitHeight;
 
 // For a moment after it switches the display mode (as it does when a full-screen
 // window loses focus), SDL holds focus changes back and delivers them only from
@@ -30,11 +28,9 @@ constexpr int kHeight = 480;
 constexpr int kFocusSettleMs = 500;
 
 std::string g_caption;
-bool g_windowed = false;
 
 struct WindowState {
     bool sdlStarted = false;
-    bool running = false;
     bool closed = false;
     bool fullscreen = false;
     bool realMode = false;  // full screen in a real 640 x 480 display mode
@@ -179,32 +175,36 @@ void ReturnToFullScreenMode() {
         KitLog("switching back failed: %s", SDL_GetError());
 }
 
-int FailInitialise(const std::string& reason) {
-    KitFail("cannot start: %s", reason.c_str());
+// Undoes a start-up half made; the shared Initialise logs the reason.
+bool FailOpen(std::string* whyNot, const std::string& reason) {
+    *whyNot = reason;
     if (g.window != nullptr) SDL_DestroyWindow(g.window);
     if (g.sdlStarted) {
         SDL_DelEventWatch(WatchEvents, nullptr);
         SDL_Quit();
     }
-    ReleaseSingleInstance();
     g = WindowState{};
-    return -1;
+    return false;
 }
 
 }  // namespace
 
-PixelFormat ScreenFormat() { return g.format; }
+PixelFormat PlatformScreenFormat() { return g.format; }
 
-Framebuffer& BackBuffer() { return PresentBackBuffer(); }
-
-bool KitRunning() { return g.running; }
+Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
 
 SDL_Window* KitWindow() { return g.window; }
 
-bool WaitWhileInactive() {
-    if (!g.running || g.closed) return false;
-    if (Active()) return true;
-    KitLog("window inactive: holding");
+bool PlatformClosed() { return g.closed; }
+
+bool PlatformActive() { return Active(); }
+
+void PlatformPumpEvents() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
+}
+
+bool PlatformHoldUntilActive() {
     int timeoutMs = kFocusSettleMs;
     while (!g.closed && !Active()) {
         SDL_Event event;
@@ -217,50 +217,36 @@ bool WaitWhileInactive() {
         timeoutMs = got != 0 ? kFocusSettleMs : -1;
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    if (g.closed) {
-        KitLog("window closed while held");
-        return false;
-    }
-    KitLog("window active again");
-    RestartPacing();  // no burst of frames to make up for the hold
-    if (g.fullscreen) {
-        ReturnToFullScreenMode();
-        ReloadPictures();
-    }
-    return true;
+    return !g.closed;
 }
 
-int SetWindowCaption(const char* caption) {
-    g_caption = caption != nullptr ? caption : "";
+void PlatformReturnToFullScreen() {
+    if (g.fullscreen) ReturnToFullScreenMode();
+}
+
+void PlatformSetCaption(const std::string& caption) {
+    g_caption = caption;
     if (g.window != nullptr) SDL_SetWindowTitle(g.window, g_caption.c_str());
-    return 0;
 }
 
-int ChangeWindowMode(int windowed) {
-    g_windowed = windowed != 0;
-    return 0;
+bool PlatformAnotherCopyRuns() {
+    // This also gives SDL the class for the window's WM_CLASS.
+    return ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns;
 }
 
-int Initialise() {
-    if (g.running) {
-        KitLog("Initialise: already running");
-        return 0;
-    }
-    // First of all, so that a second copy neither shows anything nor empties the
-    // running copy's log. This also gives SDL the class for the window's WM_CLASS.
-    if (ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns) std::exit(0);
-    StartLog();
-    LogSection section("Initialise");
-    ResetTransparentColour();
+void PlatformReleaseCopyClaim() { ReleaseSingleInstance(); }
+
+bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
+    g_caption = caption;
     g = WindowState{};
-    g.fullscreen = !g_windowed;
+    g.fullscreen = fullscreen;
 
     // SIGINT and SIGTERM must become SDL_QUIT, so that they end the program in order.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
     // The window surface is X11's own shared-memory image, with no OpenGL behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return FailInitialise(std::string("SDL video: ") + SDL_GetError());
+        return FailOpen(whyNot, std::string("SDL video: ") + SDL_GetError());
     g.sdlStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr) driver = "";
@@ -270,14 +256,14 @@ int Initialise() {
         const std::string where = display != nullptr && *display != '\0'
                                       ? "DISPLAY is \"" + std::string(display) + "\""
                                       : std::string("DISPLAY is not set");
-        return FailInitialise("no display to show a window on (" + where +
+        return FailOpen(whyNot, "no display to show a window on (" + where +
                               "; SDL fell back to its invisible \"" + driver + "\" driver)");
     }
     SDL_AddEventWatch(WatchEvents, nullptr);
 
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
-        return FailInitialise(std::string("cannot read the desktop's mode: ") + SDL_GetError());
+        return FailOpen(whyNot, std::string("cannot read the desktop's mode: ") + SDL_GetError());
     KitLog("desktop: %d x %d, %s (%d bytes per pixel), %d Hz", desktop.w, desktop.h,
            SDL_GetPixelFormatName(desktop.format), SDL_BYTESPERPIXEL(desktop.format),
            desktop.refresh_rate);
@@ -299,13 +285,13 @@ int Initialise() {
                    SDL_GetPixelFormatName(fullMode.format), fullMode.refresh_rate);
         } else {
             if (desktop.w < kWidth || desktop.h < kHeight)
-                return FailInitialise("the display has no 640 x 480 mode and is smaller than that");
+                return FailOpen(whyNot, "the display has no 640 x 480 mode and is smaller than that");
             KitLog("full screen: no 640 x 480 mode; scaling up on the %d x %d desktop", desktop.w,
                    desktop.h);
         }
     } else {
         const std::string why = DesktopFormat(desktop, &g.format);
-        if (!why.empty()) return FailInitialise(why);
+        if (!why.empty()) return FailOpen(whyNot, why);
         KitLog("window: 640 x 480, centred");
     }
     KitLog("screen pixel format: %s", FormatName(g.format));
@@ -329,7 +315,7 @@ int Initialise() {
     if (g.window == nullptr) {
         g.window = MakeWindow(0, mode);
         if (g.window == nullptr)
-            return FailInitialise(std::string("cannot create the window: ") + SDL_GetError());
+            return FailOpen(whyNot, std::string("cannot create the window: ") + SDL_GetError());
         g.windowId = SDL_GetWindowID(g.window);
     }
     SDL_StopTextInput();  // no input method
@@ -337,7 +323,7 @@ int Initialise() {
     SDL_ShowCursor(g.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     SDL_ShowWindow(g.window);
     if (!presenting && !OpenSurfacePresent(g.window, g.format, refreshHz))
-        return FailInitialise(std::string("cannot present to the window: ") + SDL_GetError());
+        return FailOpen(whyNot, std::string("cannot present to the window: ") + SDL_GetError());
     if (g.fullscreen) {
         SDL_DisplayMode now{};
         if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
@@ -345,47 +331,23 @@ int Initialise() {
     }
     if (!g.fullscreen && !StartDisplayWatch())
         KitLog("changes of the desktop's mode will not be noticed (no RandR)");
-    g.running = true;
-    KitLog("ready");
-    return 0;
+    return true;
 }
 
-int ProcessMessage() {
-    if (!g.running) return -1;
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
+bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
     // An X server cannot change its depth while running, so the format stays.
-    DesktopMode before, after;
-    if (!g.fullscreen && PollDisplayChange(&before, &after)) {
-        const bool closes = ModeChangeClosesWindow(before, after);
-        KitLog("the desktop changed to %d x %d, depth %d (%d bits per pixel): %s", after.width,
-               after.height, after.depth, after.bitsPerPixel,
-               closes ? "closing the window" : "rebuilding and reloading the pictures");
-        if (closes) {
-            g.closed = true;
-        } else {
-            NoteWindowSurfaceChanged();
-            ReloadPictures();
-        }
-    }
-    if (!WaitWhileInactive()) return -1;
-    return 0;
+    return PollDisplayChange(before, after);
 }
 
-int ShutDown() {
-    if (!g.sdlStarted) return 0;
-    {
-        LogSection section("ShutDown");
-        ClosePresent();
-        ReleasePictures();
-        // Destroying a full-screen window puts the display's own mode back.
-        if (g.window != nullptr) SDL_DestroyWindow(g.window);
-        SDL_DelEventWatch(WatchEvents, nullptr);
-        SDL_Quit();
-        StopDisplayWatch();
-        ReleaseSingleInstance();  // only now that the window has gone
-        g = WindowState{};
-    }
-    KitLog("shut down");
-    return 0;
+void PlatformRebuildSurfaces() { NoteWindowSurfaceChanged(); }
+
+void PlatformClose() {
+    if (!g.sdlStarted) return;
+    ClosePresent();
+    // Destroying a full-screen window puts the display's own mode back.
+    if (g.window != nullptr) SDL_DestroyWindow(g.window);
+    SDL_DelEventWatch(WatchEvents, nullptr);
+    SDL_Quit();
+    StopDisplayWatch();
+    g = WindowState{};
 }

@@ -655,6 +655,13 @@ TEST(CompanionName, InsertsBeforeTheFileNamesLastDot) {
         {"/abs/path/brelvo.bmp", "/abs/path/brelvo_a.bmp"},
         {"noext", "noext_a"},
         {"", "_a"},
+#ifdef _WIN32
+        {"C:\\dir.v2\\pic", "C:\\dir.v2\\pic_a"},
+        {"C:\\dir.v2\\pic.bmp", "C:\\dir.v2\\pic_a.bmp"},
+#else
+        {"dir\\x.v2/pic", "dir\\x.v2/pic_a"},  // a backslash is part of a Linux name
+        {"odd.na\\me", "odd_a.na\\me"},
+#endif
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CompanionName(c.path), c.companion) << c.path;

@@ -1,7 +1,7 @@
 // Whole picture files through the real decoders: PNG and JPEG by SDL2_image under
 // any name, formats we do not read, files that are not regular files, and the
 // companion opacity file. Fixtures are written by SDL into a temporary folder.
-#include "../../kit/sdl/picture_decode.h"
+#include "../../kit/shared/picture_decode.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

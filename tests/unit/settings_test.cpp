@@ -77,12 +77,18 @@ TEST(ReadSettings, VeryLongTextIsReadWithoutTrouble) {
 
 // A German locale uses "," as its decimal separator; the settings must not care.
 TEST(ReadSettings, IgnoresTheCLocale) {
+#ifdef _WIN32
+    ASSERT_TRUE(std::setlocale(LC_ALL, "de-DE") != nullptr ||
+                std::setlocale(LC_ALL, "German_Germany.1252") != nullptr)
+        << "no German locale";
+#else
     const std::string dir = testing::TempDir() + "brelvo-locales";
     const std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir +
                              "/de_DE.UTF-8 2>/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << "localedef could not build de_DE.UTF-8";
     setenv("LOCPATH", dir.c_str(), 1);
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+#endif
     ASSERT_EQ(std::string(localeconv()->decimal_point), ",");
 
     const Settings s = ReadSettings("0.5 1 2 3 0.25 1.5");

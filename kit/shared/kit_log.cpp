@@ -1,13 +1,14 @@
-// AppLog.txt: the file side of the kit's log. The line format is log_line.cpp's.
+// AppLog.txt: the file side of the kit's log, the same on every platform. The line
+// format is log_line.cpp's.
 // Nothing here may stop the program: a log that cannot be opened is skipped.
 #include "kit_log.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "../platform.h"
 #include "log_line.h"
 
 namespace {
@@ -71,7 +72,7 @@ void KitFail(const char* format, ...) {
     std::string oneLine = message;
     for (char& c : oneLine)
         if (c == '\r' || c == '\n') c = ' ';
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, oneLine.c_str());
+    std::fprintf(stderr, "%s: %s\n", PlatformProgramName(), oneLine.c_str());
 }
 
 LogSection::LogSection(const char* title) {

@@ -2,6 +2,7 @@
 // pure rasteriser (kit/core/raster.h). Every one of them holds while the window
 // is inactive. Pictures themselves are pictures.cpp's.
 #include "../kit.h"
+#include "../platform.h"
 #include "draw_target.h"
 #include "pictures.h"
 #include "raster.h"
@@ -28,11 +29,11 @@ bool CoversWholeFrame(const Framebuffer& target, int x1, int y1, int x2, int y2)
 
 }  // namespace
 
-void SettlePendingClear() { SettleClear(BackBuffer()); }
+void SettlePendingClear() { SettleClear(PlatformBackBuffer()); }
 
 int PackColour(int red, int green, int blue) {
     // At most 24 bits, so it always fits an int.
-    return static_cast<int>(PackColour(ScreenFormat(), red, green, blue));
+    return static_cast<int>(PackColour(PlatformScreenFormat(), red, green, blue));
 }
 
 int SelectDrawTarget(int target) {
@@ -48,7 +49,7 @@ int ClearDrawTarget() {
 
 int FillBox(int x1, int y1, int x2, int y2, int colour, int filled) {
     if (!WaitWhileInactive()) return -1;
-    Framebuffer& target = BackBuffer();
+    Framebuffer& target = PlatformBackBuffer();
     const uint32_t value = static_cast<uint32_t>(colour);
     if (filled != 0) {
         if (CoversWholeFrame(target, x1, y1, x2, y2))
@@ -73,7 +74,7 @@ int DrawRotated(int x, int y, double scale, double angle, int picture, int trans
     if (!WaitWhileInactive()) return -1;
     const Picture* found = FindPicture(picture);
     if (found == nullptr) return -1;
-    Framebuffer& target = BackBuffer();
+    Framebuffer& target = PlatformBackBuffer();
     if (found->format != target.format) return -1;  // only between a screen change and its reload
     SettleClear(target);
     RotatedDraw how;

@@ -1,8 +1,6 @@
 // The kit's picture table: LoadPicture, SetTransparentColour, and reloading every
 // picture when the screen's format changes. Reading and decoding files is in
-// picture_decode.cpp; drawing is elsewhere.
-#include <unistd.h>
-
+// picture_decode.cpp; drawing is drawing.cpp's.
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -11,10 +9,10 @@
 #include <vector>
 
 #include "../kit.h"
+#include "../platform.h"
 #include "kit_log.h"
 #include "picture_decode.h"
 #include "pictures.h"
-#include "screen.h"
 
 namespace {
 
@@ -34,17 +32,6 @@ struct Entry {
 // Indexed by handle; released entries stay null so no handle is given out twice.
 std::vector<std::unique_ptr<Entry>> g_pictures;
 uint32_t g_keyXrgb = 0;
-
-std::string AbsolutePath(const std::string& name) {
-    if (!name.empty() && name[0] == '/') {
-        return name;
-    }
-    std::vector<char> buffer(PATH_MAX);
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        return name;  // a vanished working directory: reload will try the bare name
-    }
-    return std::string(buffer.data()) + "/" + name;
-}
 
 // The picture's own pixels widened back to 0x00RRGGBB: exact at 32 bits.
 Image ImageFromPicture(const Picture& picture) {
@@ -74,7 +61,7 @@ Image ImageFromPicture(const Picture& picture) {
 }
 
 void Build(Entry* entry, Image image, const std::vector<uint8_t>* opacity) {
-    const PixelFormat format = ScreenFormat();
+    const PixelFormat format = PlatformScreenFormat();
     entry->picture = MakePicture(image, format, entry->keyXrgb, opacity);
     if (format == PixelFormat::Xrgb8888) {
         entry->original = Image();
@@ -112,7 +99,7 @@ int LoadPicture(const char* fileName) {
         return -1;
     }
     auto entry = std::make_unique<Entry>();
-    entry->absolutePath = AbsolutePath(name);
+    entry->absolutePath = PlatformAbsolutePath(name);
     entry->keyXrgb = g_keyXrgb;
     const int width = loaded.image.width;
     const int height = loaded.image.height;
@@ -154,7 +141,7 @@ void ReloadPictures() {
         }
         KitLog("reloading picture %zu failed, keeping the one in memory: %s", handle,
                why.c_str());
-        if (entry->picture.format == ScreenFormat()) {
+        if (entry->picture.format == PlatformScreenFormat()) {
             continue;
         }
         Image image = entry->original.width > 0 ? std::move(entry->original)

@@ -1,6 +1,7 @@
 // Turning a picture file into an Image: BMP through our own decoder, PNG and JPEG
-// through SDL2_image's loaders for exactly those two formats. Nothing else is
-// handed to SDL2_image, so its other format loaders never see outside bytes.
+// through the platform's codec for exactly those two formats. Nothing else is
+// handed to the platform's codecs, so their other format loaders never see
+// outside bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>

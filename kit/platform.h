@@ -1,0 +1,105 @@
+// Everything a platform supplies to the kit, and nothing more. The kit operations
+// of kit.h, their argument and result rules, the picture table, drawing, the log,
+// pacing and the display-change rules are written once in kit/shared/ on top of
+// these; kit/sdl/ (Linux) and kit/win32/ (Windows) each implement this header and
+// nothing of kit.h. A new platform starts from kit/platform_template.cpp.
+//
+// Reasons for failure go to the log through kit/shared/kit_log.h; the shared code
+// decides what a failure means for the caller.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/framebuffer.h"
+#include "core/image.h"
+#include "core/image_decode.h"
+#include "core/pixel_format.h"
+
+// The class every kit window carries, the same for every program built on the
+// kit, so that any of them counts as "another copy".
+inline constexpr const char kKitWindowClass[] = "BrelvoKit";
+
+constexpr int kKitWidth = 640;
+constexpr int kKitHeight = 480;
+
+// ---- One copy -----------------------------------------------------------------
+
+// True when another kit window is already there; then Initialise ends the process
+// with 0 before touching the log. Otherwise this copy may hold a claim until
+// PlatformReleaseCopyClaim.
+bool PlatformAnotherCopyRuns();
+void PlatformReleaseCopyClaim();  // safe when nothing was claimed
+
+// ---- Window and events ----------------------------------------------------------
+
+// Opens the 640 x 480 window (fullscreen false) or takes the display over, with the
+// keyboard and a present path, and logs what it chose. False with the reason, and
+// nothing left open, when no usable window can be made.
+bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyNot);
+void PlatformSetCaption(const std::string& caption);  // before or after PlatformOpen
+void PlatformClose();  // the window, the present path, the display's own mode back
+
+PixelFormat PlatformScreenFormat();  // Xrgb8888 before PlatformOpen
+Framebuffer& PlatformBackBuffer();   // 640 x 480 in PlatformScreenFormat()
+
+// Takes in every pending message without blocking; keys, focus and closing follow.
+void PlatformPumpEvents();
+bool PlatformClosed();  // close box, Alt+F4, session end, SIGTERM, ...
+bool PlatformActive();  // focused and not minimised
+
+// Blocks, using no CPU, until the window is active again (true) or closed (false).
+bool PlatformHoldUntilActive();
+
+// In full screen, after a hold: takes the display back to the kit's mode.
+void PlatformReturnToFullScreen();
+
+// ---- Display changes (windowed only) --------------------------------------------
+
+struct DesktopMode {
+    int width = 0;
+    int height = 0;
+    int depth = 0;         // significant bits per pixel
+    int bitsPerPixel = 0;  // storage per pixel: 32 for the usual X "depth 24"
+};
+
+// Never blocks. True when the desktop's mode changed since last reported.
+bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after);
+
+// After a change the window survives: surfaces (and the screen format) follow the
+// new mode before the next present.
+void PlatformRebuildSurfaces();
+
+// ---- Keyboard ---------------------------------------------------------------------
+
+// Whether the key with this code (kit numbering, 0-255) is held now, counting keys
+// held since before the window appeared.
+bool PlatformKeyDown(int keyCode);
+
+// ---- Present ------------------------------------------------------------------------
+
+// Shows the back buffer, in step with the display (its own vertical blank, or the
+// shared pacer of kit/shared/pacing.h). -1 on failure.
+int PlatformPresent();
+
+// ---- Files and clocks ---------------------------------------------------------------
+
+// The name as the user ran it, for messages on standard error.
+const char* PlatformProgramName();
+
+// `name` made absolute against the working directory, for reloading later.
+std::string PlatformAbsolutePath(const std::string& name);
+
+// A regular file's bytes, never blocking on a FIFO or device, at most maxBytes.
+// On failure `missing` tells whether the file simply is not there.
+bool PlatformReadFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out,
+                      bool* missing, std::string* why);
+
+// PNG or JPEG bytes, whose header size is already within `limits`, to opaque
+// 0x00RRGGBB pixels; the decoded size is checked against `limits` again.
+bool PlatformDecodeCodec(ImageKind kind, const uint8_t* data, size_t size,
+                         const ImageLimits& limits, Image* out, std::string* why);
+
+int64_t PlatformMonotonicNs();
+void PlatformSleepUntilNs(int64_t deadlineNs);  // on the PlatformMonotonicNs clock

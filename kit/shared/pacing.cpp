@@ -1,0 +1,20 @@
+// The shared frame schedule: the pacer's deadlines slept to with the platform's
+// clock. Which platforms pace this way, and when, is their present code's choice.
+#include "pacing.h"
+
+#include "../core/frame_pacer.h"
+#include "../platform.h"
+#include "kit_log.h"
+
+namespace {
+FramePacer g_pacer;
+}  // namespace
+
+void StartPacing(double refreshHz) {
+    g_pacer = MakeFramePacer(refreshHz);
+    KitLog("pacing: one present every %.3f ms on the monotonic clock", g_pacer.periodNs / 1e6);
+}
+
+void WaitForFrameDeadline() { PlatformSleepUntilNs(NextDeadline(g_pacer, PlatformMonotonicNs())); }
+
+void RestartPacing() { g_pacer.started = false; }

@@ -1,0 +1,13 @@
+// Presenting without a vertical blank to wait on: one present per refresh,
+// timed to absolute deadlines on the platform's monotonic clock. The deadline
+// arithmetic is kit/core/frame_pacer.h's; this holds the schedule and sleeps.
+#pragma once
+
+// A new schedule at refreshHz (60 when unknown or absurd); logs the period.
+void StartPacing(double refreshHz);
+
+// Sleeps until the present now being made is due.
+void WaitForFrameDeadline();
+
+// The next present starts a new schedule instead of catching up (after a hold).
+void RestartPacing();

@@ -1,0 +1,128 @@
+// Files and names on Windows: reading a picture file whole without ever
+// blocking on a pipe or device, the absolute path a picture is reloaded from, and
+// the program's name for messages. Decoding the bytes is
+// kit/shared/picture_decode.cpp's. Names are in the ANSI code page, as the
+// program hands them over.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "../platform.h"
+
+namespace {
+
+bool Fail(std::string* why, const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+}
+
+std::string SystemMessage(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : "";
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    if (message.empty()) message = "error " + std::to_string(error);
+    return message;
+}
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+const char* PlatformProgramName() {
+    static const std::string name = [] {
+        char path[MAX_PATH] = {};
+        const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string full(path, length < MAX_PATH ? length : 0);
+        const size_t slash = full.find_last_of("\\/");
+        std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+        const size_t dot = base.rfind('.');
+        if (dot != std::string::npos) base.resize(dot);
+        return base.empty() ? std::string("brelvo") : base;
+    }();
+    return name.c_str();
+}
+
+std::string PlatformAbsolutePath(const std::string& name) {
+    const DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return name;  // reload will try the bare name
+    std::string full(needed, '\0');
+    const DWORD length = GetFullPathNameA(name.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return name;
+    full.resize(length);
+    return full;
+}
+
+bool PlatformReadFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out,
+                      bool* missing, std::string* why) {
+    *missing = false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        *missing = IsMissing(error);
+        return Fail(why, "cannot open: " + SystemMessage(error));
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return Fail(why, "is a directory, not a file");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *missing = IsMissing(error);
+        return Fail(why, "cannot open: " + SystemMessage(error));
+    }
+    struct HandleCloser {
+        HANDLE handle;
+        ~HandleCloser() { CloseHandle(handle); }
+    } closer{file};
+
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return Fail(why, "is not a regular file (a pipe or device)");
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+        return Fail(why, "cannot find its size: " + SystemMessage(GetLastError()));
+    if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > maxBytes)
+        return Fail(why, "is " + std::to_string(size.QuadPart) + " bytes, more than the " +
+                             std::to_string(maxBytes) + "-byte limit");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+    size_t filled = 0;
+    // The file may change size while it is read: take what it has, up to the
+    // limit, reading past the size found only in chunks.
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= maxBytes) {
+                uint8_t probe = 0;
+                DWORD got = 0;
+                if (ReadFile(file, &probe, 1, &got, nullptr) && got > 0)
+                    return Fail(why, "grew past the " + std::to_string(maxBytes) +
+                                         "-byte limit while being read");
+                break;
+            }
+            bytes.resize(bytes.size() + std::min<size_t>(65536, maxBytes - bytes.size()));
+        }
+        const size_t room = std::min<size_t>(bytes.size() - filled, 1u << 30);
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data() + filled, static_cast<DWORD>(room), &got, nullptr))
+            return Fail(why, "cannot read: " + SystemMessage(GetLastError()));
+        if (got == 0) break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    *out = std::move(bytes);
+    return true;
+}

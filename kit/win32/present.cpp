@@ -1,0 +1,166 @@
+// Present on Windows: our back buffer (a device-independent bitmap in the
+// screen's format, drawn by the shared rasteriser) copied to the window with
+// SetDIBitsToDevice, or StretchDIBits by a whole factor on a larger full screen.
+// In step with the vertical blank through the desktop compositor (DwmFlush)
+// where composition is on; otherwise paced by the shared pacer
+// (kit/shared/pacing.h) at the display's refresh rate. Leaves out the window and
+// its messages (window.cpp) and the hold and frame count (kit/shared/presenting.cpp).
+#include "win32_kit.h"  // first: windows.h before the other system headers
+
+#include <dwmapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "../platform.h"
+#include "kit_log.h"
+#include "pacing.h"
+
+namespace {
+
+constexpr int kWidth = kKitWidth;
+constexpr int kHeight = kKitHeight;
+
+struct DibHeader {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];  // for BI_BITFIELDS
+};
+
+struct PresentState {
+    HWND window = nullptr;
+    PixelFormat format = PixelFormat::Xrgb8888;
+    std::vector<uint8_t> pixels;
+    Framebuffer back;
+    DibHeader dib{};
+    bool compositor = false;  // DwmFlush waits for the vertical blank
+    double refreshHz = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    int scale = 1;
+    int offsetX = 0;
+    int offsetY = 0;
+    bool borderDue = true;  // the black border around a scaled frame goes up once per plan
+};
+
+PresentState g;
+
+const char* FormatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb565: return "RGB565";
+        case PixelFormat::Rgb555: return "RGB555";
+        case PixelFormat::Xrgb8888: break;
+    }
+    return "XRGB8888";
+}
+
+void MakeBackBuffer(PixelFormat format) {
+    g.format = format;
+    const int bytes = BytesPerPixel(format);
+    g.pixels.assign(static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bytes), 0);
+    g.back = Framebuffer{g.pixels.data(), kWidth, kHeight, kWidth * bytes, format};
+    g.dib = DibHeader{};
+    BITMAPINFOHEADER& h = g.dib.header;
+    h.biSize = sizeof h;
+    h.biWidth = kWidth;
+    h.biHeight = -kHeight;  // top-down, as the back buffer is laid out
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(8 * bytes);
+    h.biCompression = BI_RGB;  // 32 bits is 0x00RRGGBB, 16 bits without masks is 5-5-5
+    if (format == PixelFormat::Rgb565) {
+        h.biCompression = BI_BITFIELDS;
+        g.dib.masks[0] = 0xF800;
+        g.dib.masks[1] = 0x07E0;
+        g.dib.masks[2] = 0x001F;
+    }
+}
+
+void Plan() {
+    RECT client{};
+    GetClientRect(g.window, &client);
+    g.clientWidth = client.right - client.left;
+    g.clientHeight = client.bottom - client.top;
+    g.scale = std::max(1, std::min(g.clientWidth / kWidth, g.clientHeight / kHeight));
+    g.offsetX = (g.clientWidth - kWidth * g.scale) / 2;
+    g.offsetY = (g.clientHeight - kHeight * g.scale) / 2;
+    g.borderDue = true;
+    KitLog("present path: %d x %d client area, %s device-independent bitmap, scale %d at (%d, %d)",
+           g.clientWidth, g.clientHeight, FormatName(g.format), g.scale, g.offsetX, g.offsetY);
+}
+
+void Blit(HDC dc) {
+    if (g.borderDue && (g.offsetX != 0 || g.offsetY != 0 || g.scale * kWidth != g.clientWidth ||
+                        g.scale * kHeight != g.clientHeight)) {
+        PatBlt(dc, 0, 0, g.clientWidth, g.clientHeight, BLACKNESS);
+    }
+    g.borderDue = false;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(&g.dib);
+    if (g.scale == 1) {
+        SetDIBitsToDevice(dc, g.offsetX, g.offsetY, kWidth, kHeight, 0, 0, 0, kHeight,
+                          g.pixels.data(), info, DIB_RGB_COLORS);
+    } else {
+        SetStretchBltMode(dc, COLORONCOLOR);  // whole factors: plain pixel copies
+        StretchDIBits(dc, g.offsetX, g.offsetY, kWidth * g.scale, kHeight * g.scale, 0, 0, kWidth,
+                      kHeight, g.pixels.data(), info, DIB_RGB_COLORS, SRCCOPY);
+    }
+}
+
+bool CompositionEnabled() {
+    BOOL enabled = FALSE;
+    return SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
+}
+
+}  // namespace
+
+void OpenPresent(HWND window, PixelFormat format, double refreshHz) {
+    g = PresentState{};
+    g.window = window;
+    g.refreshHz = refreshHz;
+    MakeBackBuffer(format);
+    Plan();
+    g.compositor = CompositionEnabled();
+    if (g.compositor)
+        KitLog("pacing: the desktop compositor's vertical blank (DwmFlush)");
+    else
+        StartPacing(refreshHz);
+}
+
+void ClosePresent() { g = PresentState{}; }
+
+void ReplanPresent(PixelFormat format) {
+    if (g.window == nullptr) return;
+    if (format != g.format) MakeBackBuffer(format);
+    Plan();
+    const bool compositor = CompositionEnabled();
+    if (compositor != g.compositor) {
+        g.compositor = compositor;
+        if (compositor)
+            KitLog("pacing: the desktop compositor's vertical blank (DwmFlush)");
+        else
+            StartPacing(g.refreshHz);
+    }
+}
+
+void RepaintWindow(HDC dc) {
+    if (g.window == nullptr) return;
+    g.borderDue = true;
+    Blit(dc);
+}
+
+Framebuffer& PresentBackBuffer() { return g.back; }
+
+int PlatformPresent() {
+    if (g.window == nullptr) return -1;
+    if (!g.compositor) WaitForFrameDeadline();
+    HDC dc = GetDC(g.window);
+    if (dc == nullptr) return -1;
+    Blit(dc);
+    ReleaseDC(g.window, dc);
+    GdiFlush();
+    if (g.compositor && FAILED(DwmFlush())) {
+        // Composition went off (a full-screen mode, or the user turned it off).
+        g.compositor = false;
+        KitLog("DwmFlush failed; pacing by the clock instead");
+        StartPacing(g.refreshHz);
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+// What the Win32 kit's files tell each other: the window (window.cpp), the
+// keyboard messages (keyboard.cpp), the present path (present.cpp) and the
+// display modes (display_mode.cpp). Nothing here is seen outside kit/win32/.
+#pragma once
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "../core/framebuffer.h"
+#include "../core/pixel_format.h"
+
+// ---- keyboard.cpp
+void NoteKeyMessage(WPARAM virtualKey, LPARAM flags, bool down);
+void ForgetKeys();          // focus lost: keys held then are lost
+void ResetKeyboard();       // a new window: the held-at-start keys are looked at again
+
+// ---- present.cpp
+// Chooses how frames reach `window` (the compositor's vertical blank, or the
+// shared pacer at refreshHz, 60 when unknown) and makes the back buffer.
+void OpenPresent(HWND window, PixelFormat format, double refreshHz);
+void ClosePresent();
+void ReplanPresent(PixelFormat format);  // the client area or the screen format changed
+void RepaintWindow(HDC dc);              // WM_PAINT: the last frame again
+Framebuffer& PresentBackBuffer();
+
+// ---- display_mode.cpp
+struct ScreenMode {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    int refreshHz = 0;  // 0 when the display does not say (0 or 1 reported)
+};
+ScreenMode CurrentScreenMode();
+
+// Switches to 640 x 480 at 16 bits, else at the desktop's depth; false when the
+// display takes neither (then the frame is scaled on the current mode).
+bool EnterFullScreenMode(const ScreenMode& desktop);
+bool ReenterFullScreenMode();  // the mode EnterFullScreenMode set, again
+void LeaveFullScreenMode();    // the desktop's own mode back; safe to call twice

@@ -1,0 +1,341 @@
+// The Win32 window and its life: the kit's window class, the window or full
+// screen, its messages (focus, minimising, closing, the session's end, display
+// changes, screen saver), the screen's pixel format, the hold while inactive and
+// the one-copy check. The kit operations themselves are
+// kit/shared/window_life.cpp's; keys are keyboard.cpp's and frames present.cpp's.
+#include "win32_kit.h"  // first: windows.h before the other system headers
+
+#include <imm.h>
+
+#include "../platform.h"
+#include "kit_log.h"
+
+namespace {
+
+constexpr int kWidth = kKitWidth;
+constexpr int kHeight = kKitHeight;
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kFullScreenStyle = WS_POPUP;
+
+std::string g_caption;
+
+struct WindowState {
+    HWND window = nullptr;
+    bool classRegistered = false;
+    bool closed = false;
+    bool fullscreen = false;
+    bool realMode = false;  // full screen in a 640 x 480 display mode we set
+    bool active = true;     // the window starts active
+    bool minimised = false;
+    PixelFormat format = PixelFormat::Xrgb8888;
+    ScreenMode desktop;  // the last mode known, for display-change reports
+    bool displayChanged = false;
+    DesktopMode changedFrom;
+    DesktopMode changedTo;
+};
+
+WindowState g;
+
+const char* FormatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb565: return "RGB565";
+        case PixelFormat::Rgb555: return "RGB555";
+        case PixelFormat::Xrgb8888: break;
+    }
+    return "XRGB8888";
+}
+
+// The windowed screen's format is the desktop's. Empty reason: usable.
+std::string DesktopFormat(const ScreenMode& desktop, PixelFormat* format) {
+    if (desktop.width < kWidth || desktop.height < kHeight)
+        return "the desktop (" + std::to_string(desktop.width) + " x " +
+               std::to_string(desktop.height) + ") is smaller than the 640 x 480 window";
+    switch (desktop.bitsPerPixel) {
+        case 32: *format = PixelFormat::Xrgb8888; return {};
+        case 16: *format = PixelFormat::Rgb565; return {};
+        case 15: *format = PixelFormat::Rgb555; return {};
+        case 24:
+            return "the desktop packs its pixels in 3 bytes (24 bits per pixel); a window needs "
+                   "16 or 32";
+        default: break;
+    }
+    return "the desktop has " + std::to_string(desktop.bitsPerPixel) +
+           " bits per pixel; a window needs 16 or 32";
+}
+
+// Held back only while we are the active window; otherwise Windows decides.
+void HoldScreenSaverBack(bool hold) {
+    SetThreadExecutionState(hold ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
+                                 : ES_CONTINUOUS);
+}
+
+// Covers the whole screen as it is now (full screen only).
+void CoverScreen() {
+    SetWindowPos(g.window, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                 GetSystemMetrics(SM_CYSCREEN), SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+}
+
+void OnActivation(bool active, bool minimised) {
+    const bool was = g.active && !g.minimised;
+    g.active = active;
+    g.minimised = minimised;
+    const bool now = g.active && !g.minimised;
+    if (was == now) return;
+    HoldScreenSaverBack(now);
+    if (now) return;
+    ForgetKeys();  // keys held or pressed while inactive are lost
+    if (g.fullscreen) {
+        // Out of the way of the window the user switched to, on the desktop's own mode.
+        LeaveFullScreenMode();
+        if (!g.minimised) ShowWindow(g.window, SW_MINIMIZE);
+    }
+}
+
+void NoteDisplayChange(int bitsPerPixel, int width, int height) {
+    if (bitsPerPixel == g.desktop.bitsPerPixel && width == g.desktop.width &&
+        height == g.desktop.height)
+        return;  // told again of the mode we know
+    DesktopMode before{g.desktop.width, g.desktop.height, g.desktop.bitsPerPixel,
+                       g.desktop.bitsPerPixel};
+    if (!g.displayChanged) g.changedFrom = before;  // several in a row: the first old mode counts
+    g.changedTo = DesktopMode{width, height, bitsPerPixel, bitsPerPixel};
+    g.displayChanged = true;
+    g.desktop.width = width;
+    g.desktop.height = height;
+    g.desktop.bitsPerPixel = bitsPerPixel;
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            NoteKeyMessage(wParam, lParam, true);
+            if (message == WM_SYSKEYDOWN) break;  // Alt+F4 and the system menu need the default
+            return 0;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            NoteKeyMessage(wParam, lParam, false);
+            if (message == WM_SYSKEYUP) break;
+            return 0;
+        case WM_ACTIVATE:
+            OnActivation(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
+            break;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED)
+                OnActivation(g.active, true);
+            else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
+                OnActivation(g.active, false);
+            break;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_SCREENSAVE:
+                case SC_MONITORPOWER:
+                    if (g.active && !g.minimised) return 0;  // not while we are in front
+                    break;
+                case SC_KEYMENU:
+                    // Alt or F10 alone would enter the menu loop and stop the frames;
+                    // Alt+Space (lParam ' ') still opens the system menu.
+                    if (lParam == 0) return 0;
+                    break;
+                default: break;
+            }
+            break;
+        case WM_SETCURSOR:
+            if (g.fullscreen && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(nullptr);
+                return TRUE;
+            }
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            if (dc != nullptr) RepaintWindow(dc);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;  // every pixel is painted from the back buffer
+        case WM_DISPLAYCHANGE:
+            // The new mode is in the message; asking the system may still give the old one.
+            NoteDisplayChange(static_cast<int>(wParam), LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_CLOSE:  // close box, Alt+F4: the next ProcessMessage gives -1
+            g.closed = true;
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam != 0) g.closed = true;
+            return 0;
+        default: break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterKitClass() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = kKitWindowClass;
+    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND MakeWindow(const ScreenMode& screen) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (g.fullscreen) {
+        return CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW, kKitWindowClass, g_caption.c_str(),
+                               kFullScreenStyle, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                               GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    }
+    RECT frame{0, 0, kWidth, kHeight};
+    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+    const int outerWidth = frame.right - frame.left;
+    const int outerHeight = frame.bottom - frame.top;
+    // The client area, not the frame, is centred on the desktop.
+    const int x = (screen.width - kWidth) / 2 + frame.left;
+    const int y = (screen.height - kHeight) / 2 + frame.top;
+    return CreateWindowExA(0, kKitWindowClass, g_caption.c_str(), kWindowStyle, x, y, outerWidth,
+                           outerHeight, nullptr, nullptr, instance, nullptr);
+}
+
+bool FailOpen(std::string* whyNot, const std::string& reason) {
+    *whyNot = reason;
+    if (g.window != nullptr) DestroyWindow(g.window);
+    LeaveFullScreenMode();
+    g = WindowState{};
+    return false;
+}
+
+void DrainMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            g.closed = true;
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+}  // namespace
+
+bool PlatformAnotherCopyRuns() { return FindWindowA(kKitWindowClass, nullptr) != nullptr; }
+
+void PlatformReleaseCopyClaim() {}  // the window itself is the claim
+
+void PlatformSetCaption(const std::string& caption) {
+    g_caption = caption;
+    if (g.window != nullptr) SetWindowTextA(g.window, g_caption.c_str());
+}
+
+bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
+    g_caption = caption;
+    g = WindowState{};
+    g.fullscreen = fullscreen;
+    const ScreenMode desktop = CurrentScreenMode();
+    g.desktop = desktop;
+    KitLog("desktop: %d x %d, %d bits per pixel, %d Hz", desktop.width, desktop.height,
+           desktop.bitsPerPixel, desktop.refreshHz);
+    double refreshHz = desktop.refreshHz;
+    if (fullscreen) {
+        // Always 16 bits, whatever the display can switch to: drawn at 5-6-5 and
+        // widened by GDI where the display stays deeper.
+        g.format = PixelFormat::Rgb565;
+        g.realMode = EnterFullScreenMode(desktop);
+        if (g.realMode) {
+            refreshHz = CurrentScreenMode().refreshHz;
+        } else {
+            if (desktop.width < kWidth || desktop.height < kHeight)
+                return FailOpen(whyNot, "the display has no 640 x 480 mode and is smaller than that");
+            KitLog("full screen: no 640 x 480 mode; scaling up on the %d x %d desktop",
+                   desktop.width, desktop.height);
+        }
+    } else {
+        const std::string why = DesktopFormat(desktop, &g.format);
+        if (!why.empty()) return FailOpen(whyNot, why);
+        KitLog("window: 640 x 480, centred");
+    }
+    KitLog("screen pixel format: %s", FormatName(g.format));
+
+    if (!RegisterKitClass())
+        return FailOpen(whyNot, "cannot register the window class (error " +
+                                    std::to_string(GetLastError()) + ")");
+    g.classRegistered = true;
+    g.window = MakeWindow(desktop);
+    if (g.window == nullptr)
+        return FailOpen(whyNot,
+                        "cannot create the window (error " + std::to_string(GetLastError()) + ")");
+    ImmAssociateContextEx(g.window, nullptr, 0);  // no input method
+    ResetKeyboard();
+    if (fullscreen) CoverScreen();
+    ShowWindow(g.window, SW_SHOWNORMAL);
+    SetForegroundWindow(g.window);
+    if (fullscreen) ShowCursor(FALSE);
+    UpdateWindow(g.window);
+    HoldScreenSaverBack(true);
+    OpenPresent(g.window, g.format, refreshHz);
+    if (fullscreen) {
+        const ScreenMode now = CurrentScreenMode();
+        KitLog("full screen: display at %d x %d, %d Hz", now.width, now.height, now.refreshHz);
+    }
+    return true;
+}
+
+void PlatformClose() {
+    if (g.window == nullptr) return;
+    ClosePresent();
+    HoldScreenSaverBack(false);
+    if (g.fullscreen) ShowCursor(TRUE);
+    DestroyWindow(g.window);
+    g.window = nullptr;
+    LeaveFullScreenMode();
+    DrainMessages();
+    UnregisterClassA(kKitWindowClass, GetModuleHandleA(nullptr));
+    g = WindowState{};
+}
+
+PixelFormat PlatformScreenFormat() { return g.format; }
+
+Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
+
+void PlatformPumpEvents() { DrainMessages(); }
+
+bool PlatformClosed() { return g.closed; }
+
+bool PlatformActive() { return g.active && !g.minimised; }
+
+bool PlatformHoldUntilActive() {
+    while (!g.closed && !PlatformActive()) {
+        WaitMessage();  // no CPU until something arrives
+        DrainMessages();
+    }
+    return !g.closed;
+}
+
+void PlatformReturnToFullScreen() {
+    if (!g.fullscreen) return;
+    if (g.realMode && !ReenterFullScreenMode())
+        KitLog("full screen: the 640 x 480 mode could not be set again; scaling instead");
+    CoverScreen();
+    ReplanPresent(g.format);
+}
+
+bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
+    if (!g.displayChanged) return false;
+    g.displayChanged = false;
+    *before = g.changedFrom;
+    *after = g.changedTo;
+    return true;
+}
+
+void PlatformRebuildSurfaces() {
+    PixelFormat format = g.format;
+    if (DesktopFormat(g.desktop, &format).empty()) g.format = format;
+    ReplanPresent(g.format);
+}
