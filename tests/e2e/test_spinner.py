@@ -46,7 +46,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
                 shot = run.wait_for_colour_at(2, 2, background)
                 shot = run.wait_for_shot(
                     lambda s: s.pixel(*h.CENTRE) == s.pack(h.HUB), "the picture's hub at the centre")
-                run.screenshot(save_as="spinner_%d_%d_%d" % background)
+                run.screenshot(save_as="spinner_%s_%d_%d_%d" % ((self.target.name,) + background))
                 for corner in ((0, 0), (639, 0), (0, 479), (639, 479)):
                     self.assertEqual(shot.pixel(*corner), shot.pack(background), corner)
                 colours = set(shot.histogram())

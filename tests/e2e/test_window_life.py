@@ -1,8 +1,10 @@
 """Window life end to end: one copy per display, the hold while the window has no
 focus or is minimised, the orderly end on a signal, the desktops a window cannot
 start on, a read-only working directory, and changes of the desktop's size while
-the window is open. Closing by request and a missing display are covered in
-test_spinner.py.
+the window is open. The one-copy rule and the hold run for the Linux program and
+for brelvo.exe under Wine; the rest concern the Linux program (the Windows
+program's display changes are test_display_change.py's). Closing by request and
+a missing display are covered in test_spinner.py.
 """
 
 import os
@@ -13,6 +15,7 @@ import time
 import unittest
 
 import harness as h
+from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 KIT_CLASS = "BrelvoKit"
 CLAIM = KIT_CLASS + " instance claim"  # the kit's unmapped window that holds a display
@@ -28,10 +31,13 @@ def visible_windows(display, name="brelvo"):
     return out.split()
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
 
 
 def opaque_pixels(shot, background=GREY):
@@ -47,9 +53,12 @@ class WindowLifeTest(h.DesktopTestCase):
         code = run.wait_for_exit()
         elapsed = time.monotonic() - started
         self.assertEqual(code, 0, run.describe())
-        self.assertLess(elapsed, 1.0, "the second copy took %.2f s to give up" % elapsed)
+        limit = self.target.gives_up_within
+        self.assertLess(elapsed, limit, "the second copy took %.2f s to give up" % elapsed)
+        self.assertEqual(run.log_text(), "", "the second copy touched its log")
 
 
+@h.on_each_target
 class OneCopyPerDisplay(WindowLifeTest):
     def claims(self):
         return self.display.x(["xdotool", "search", "--name", "^" + CLAIM + "$"],
@@ -57,18 +66,17 @@ class OneCopyPerDisplay(WindowLifeTest):
 
     def test_second_copy_ends_at_once_and_the_first_runs_on(self):
         first = self.start_run()
-        second = h.Run(self.display)
-        self.addCleanup(second.stop)
+        second = self.new_run()
         self.assert_ends_at_once_showing_nothing(second)
         self.assertEqual(visible_windows(self.display), [first.window])
         h.turning(first, first.screenshot().pack(h.ARM))
         self.end_with_escape(first)
 
     def test_a_window_of_the_kit_class_from_another_program_counts(self):
+        self.only_on("linux", why="the X class is the Linux kit's; Windows classes are not X's")
         other = h.OtherProgram(self, self.display)
         self.display.x(["xdotool", "set_window", "--class", KIT_CLASS, other.window])
-        run = h.Run(self.display)
-        self.addCleanup(run.stop)
+        run = self.new_run()
         self.assert_ends_at_once_showing_nothing(run)
         self.assertEqual(visible_windows(self.display), [])
 
@@ -76,7 +84,8 @@ class OneCopyPerDisplay(WindowLifeTest):
         killed = self.start_run()
         killed.process.kill()
         self.assertEqual(killed.wait_for_exit(), -signal.SIGKILL)
-        # Its window and its claim go when the X server notices the closed connections.
+        # Its window and its claim go when the X server (or the wineserver) notices
+        # the closed connections.
         h.wait_until(lambda: not visible_windows(self.display) and not self.claims(), 30,
                      "the killed copy's window and claim to go")
         self.end_with_escape(self.start_run())
@@ -84,9 +93,7 @@ class OneCopyPerDisplay(WindowLifeTest):
     def test_copies_started_together_make_one_window(self):
         for round_ in range(3):
             with self.subTest(round=round_):
-                runs = [h.Run(self.display) for _ in range(3)]
-                for run in runs:
-                    self.addCleanup(run.stop)
+                runs = [self.new_run() for _ in range(3)]
                 for run in runs:
                     run.start()
 
@@ -104,11 +111,13 @@ class OneCopyPerDisplay(WindowLifeTest):
                 self.end_with_escape(survivors[0])
 
 
+@h.on_each_target
 class HoldWhileInactive(WindowLifeTest):
     def assert_idle(self, run, seconds=1.5):
-        before = cpu_seconds(run.process.pid)
+        pids = self.target.cpu_pids(run)
+        before = cpu_seconds(pids)
         time.sleep(seconds)
-        used = cpu_seconds(run.process.pid) - before
+        used = cpu_seconds(pids) - before
         self.assertLess(used, 0.1 * seconds, "%.2f s of CPU in %.1f s of hold" % (used, seconds))
 
     def hold_up_meanwhile(self):
@@ -269,4 +278,4 @@ class DesktopChanges(h.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    h.main()
