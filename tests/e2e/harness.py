@@ -546,9 +546,23 @@ class WineTarget(Target):
         return os.path.join(_env_path("BRELVO_WIN_TOOLS_DIR"), name + ".exe")
 
     def wine(self, display, argv, timeout=60):
-        """Runs a Windows program to its end on the display."""
-        return subprocess.run(["wine"] + argv, env=self.env(display), capture_output=True,
-                              text=True, timeout=timeout, stdin=subprocess.DEVNULL)
+        """Runs a Windows program to its end on the display; its output is read
+        from files, since Wine's own processes, started by the first program of
+        a session, keep pipes open long after it has ended."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(["wine"] + argv, env=self.env(display), stdout=out,
+                                       stderr=err, stdin=subprocess.DEVNULL)
+            try:
+                process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                raise AssertionError("%s still running after %d s" % (" ".join(argv), timeout))
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(argv, process.returncode,
+                                               out.read().decode("utf-8", "replace"),
+                                               err.read().decode("utf-8", "replace"))
 
     def attach(self, display):
         if display in self._attached:
