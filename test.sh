@@ -1,20 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: once as
-# shipped (Release, gcc) and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang), with a short run of each fuzzer.
+# Installs what is missing, then builds and runs every test: the Windows program
+# cross-built with mingw-w64 and its unit tests under Wine, then the Linux
+# program twice, once as shipped (Release, gcc) and once under AddressSanitizer
+# and UndefinedBehaviorSanitizer (clang), with a short run of each fuzzer.
 # Any failure or sanitizer report fails the whole command.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang libclang-rt-14-dev locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
-    libxfixes-dev util-linux xfonts-base xfonts-75dpi
+    libxfixes-dev util-linux xfonts-base xfonts-75dpi mingw-w64 wine wine64
 
 fuzz_seconds=${FUZZ_SECONDS:-30}
 jobs=$(nproc)
 
+echo "== Windows cross-build and its unit tests under Wine"
+win="$here/build/win-test"
+cmake -S "$here" -B "$win" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$win" -j"$jobs"
+# A Wine prefix of our own, beside the build: nothing of the user's ~/.wine is
+# touched. Focus must follow xdotool in the end-to-end tests (UseTakeFocus=N).
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseTakeFocus /d N /f >/dev/null
+    wineserver -w
+fi
+ctest --test-dir "$win" --output-on-failure
+
 echo "== Release build and tests"
-cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release -DBRELVO_WIN_BUILD="$win" \
+    >/dev/null
 cmake --build "$here/build/test" -j"$jobs"
 ctest --test-dir "$here/build/test" --output-on-failure
 

@@ -6,6 +6,15 @@ int BytesPerPixel(PixelFormat format) {
     return format == PixelFormat::Xrgb8888 ? 4 : 2;
 }
 
+const char* PixelFormatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Rgb565: return "RGB565";
+        case PixelFormat::Rgb555: return "RGB555";
+        case PixelFormat::Xrgb8888: break;
+    }
+    return "XRGB8888";
+}
+
 namespace {
 
 uint32_t LowByte(int component) {

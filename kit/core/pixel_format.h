@@ -11,6 +11,9 @@ enum class PixelFormat {
 
 int BytesPerPixel(PixelFormat format);
 
+// "XRGB8888", "RGB565" or "RGB555", for the log.
+const char* PixelFormatName(PixelFormat format);
+
 // The value of (red, green, blue) in the format. Only the low 8 bits of each
 // component count (256 acts as 0, -1 as 255); at 16 bits the low bits are dropped.
 uint32_t PackColour(PixelFormat format, int red, int green, int blue);

@@ -88,15 +88,6 @@ bool IsInvisibleDriver(const char* driver) {
     return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-const char* FormatName(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb565: return "RGB565";
-        case PixelFormat::Rgb555: return "RGB555";
-        case PixelFormat::Xrgb8888: break;
-    }
-    return "XRGB8888";
-}
-
 // The windowed screen's format is the desktop's. Empty reason: usable.
 std::string DesktopFormat(const SDL_DisplayMode& desktop, PixelFormat* format) {
     const int bytes = SDL_BYTESPERPIXEL(desktop.format);
@@ -294,7 +285,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         if (!why.empty()) return FailOpen(whyNot, why);
         KitLog("window: 640 x 480, centred");
     }
-    KitLog("screen pixel format: %s", FormatName(g.format));
+    KitLog("screen pixel format: %s", PixelFormatName(g.format));
 
     g.realMode = realMode;
     const SDL_DisplayMode* mode = realMode ? &fullMode : nullptr;

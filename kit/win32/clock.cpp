@@ -1,13 +1,7 @@
 // The monotonic clock (QueryPerformanceCounter) and sleeping to an absolute
 // deadline on it, for the shared pacer and frame count. Windows sleeps in whole
 // timer ticks, so the tick is set to 1 ms for the process's life.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_lean.h"  // first: the other Windows headers need it
 #include <mmsystem.h>
 
 #include "../platform.h"

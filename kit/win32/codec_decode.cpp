@@ -2,13 +2,7 @@
 // decoder for exactly its own format (never WIC's guess from the content), so
 // WIC's other decoders never see outside bytes. Sniffing, header limits and BMP
 // are kit/shared/picture_decode.cpp's.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_lean.h"  // first: the other Windows headers need it
 #include <initguid.h>  // the WIC GUIDs are defined here, not taken from a library
 #include <wincodec.h>
 

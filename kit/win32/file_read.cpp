@@ -3,13 +3,7 @@
 // the program's name for messages. Decoding the bytes is
 // kit/shared/picture_decode.cpp's. Names are in the ANSI code page, as the
 // program hands them over.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_lean.h"  // first: the other Windows headers need it
 
 #include <algorithm>
 #include <utility>

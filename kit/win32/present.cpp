@@ -26,6 +26,16 @@ struct DibHeader {
     DWORD masks[3];  // for BI_BITFIELDS
 };
 
+struct Extent {
+    int cx = 0;
+    int cy = 0;
+};
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+
 struct PresentState {
     HWND window = nullptr;
     PixelFormat format = PixelFormat::Xrgb8888;
@@ -34,24 +44,13 @@ struct PresentState {
     DibHeader dib{};
     bool compositor = false;  // DwmFlush waits for the vertical blank
     double refreshHz = 0;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    int scale = 1;
-    int offsetX = 0;
-    int offsetY = 0;
+    Extent client;  // the window's client area
+    int scale = 1;  // each back-buffer pixel is scale x scale there
+    Spot offset;    // where the frame's top-left corner lands
     bool borderDue = true;  // the black border around a scaled frame goes up once per plan
 };
 
 PresentState g;
-
-const char* FormatName(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb565: return "RGB565";
-        case PixelFormat::Rgb555: return "RGB555";
-        case PixelFormat::Xrgb8888: break;
-    }
-    return "XRGB8888";
-}
 
 void MakeBackBuffer(PixelFormat format) {
     g.format = format;
@@ -77,29 +76,29 @@ void MakeBackBuffer(PixelFormat format) {
 void Plan() {
     RECT client{};
     GetClientRect(g.window, &client);
-    g.clientWidth = client.right - client.left;
-    g.clientHeight = client.bottom - client.top;
-    g.scale = std::max(1, std::min(g.clientWidth / kWidth, g.clientHeight / kHeight));
-    g.offsetX = (g.clientWidth - kWidth * g.scale) / 2;
-    g.offsetY = (g.clientHeight - kHeight * g.scale) / 2;
+    g.client.cx = static_cast<int>(client.right - client.left);
+    g.client.cy = static_cast<int>(client.bottom - client.top);
+    g.scale = std::max(1, std::min(g.client.cx / kWidth, g.client.cy / kHeight));
+    g.offset.x = (g.client.cx - kWidth * g.scale) / 2;
+    g.offset.y = (g.client.cy - kHeight * g.scale) / 2;
     g.borderDue = true;
     KitLog("present path: %d x %d client area, %s device-independent bitmap, scale %d at (%d, %d)",
-           g.clientWidth, g.clientHeight, FormatName(g.format), g.scale, g.offsetX, g.offsetY);
+           g.client.cx, g.client.cy, PixelFormatName(g.format), g.scale, g.offset.x, g.offset.y);
 }
 
 void Blit(HDC dc) {
-    if (g.borderDue && (g.offsetX != 0 || g.offsetY != 0 || g.scale * kWidth != g.clientWidth ||
-                        g.scale * kHeight != g.clientHeight)) {
-        PatBlt(dc, 0, 0, g.clientWidth, g.clientHeight, BLACKNESS);
+    if (g.borderDue && (g.offset.x != 0 || g.offset.y != 0 || g.scale * kWidth != g.client.cx ||
+                        g.scale * kHeight != g.client.cy)) {
+        PatBlt(dc, 0, 0, g.client.cx, g.client.cy, BLACKNESS);
     }
     g.borderDue = false;
     const auto* info = reinterpret_cast<const BITMAPINFO*>(&g.dib);
     if (g.scale == 1) {
-        SetDIBitsToDevice(dc, g.offsetX, g.offsetY, kWidth, kHeight, 0, 0, 0, kHeight,
+        SetDIBitsToDevice(dc, g.offset.x, g.offset.y, kWidth, kHeight, 0, 0, 0, kHeight,
                           g.pixels.data(), info, DIB_RGB_COLORS);
     } else {
         SetStretchBltMode(dc, COLORONCOLOR);  // whole factors: plain pixel copies
-        StretchDIBits(dc, g.offsetX, g.offsetY, kWidth * g.scale, kHeight * g.scale, 0, 0, kWidth,
+        StretchDIBits(dc, g.offset.x, g.offset.y, kWidth * g.scale, kHeight * g.scale, 0, 0, kWidth,
                       kHeight, g.pixels.data(), info, DIB_RGB_COLORS, SRCCOPY);
     }
 }

@@ -2,13 +2,7 @@
 // keyboard messages (keyboard.cpp), the present path (present.cpp) and the
 // display modes (display_mode.cpp). Nothing here is seen outside kit/win32/.
 #pragma once
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_lean.h"  // first: the other Windows headers need it
 
 #include <string>
 

@@ -27,6 +27,9 @@ struct WindowState {
     bool realMode = false;  // full screen in a 640 x 480 display mode we set
     bool active = true;     // the window starts active
     bool minimised = false;
+    // It went inactive since the kit last looked, even if it is active again by
+    // now: the keys were lost, and full screen must be taken back.
+    bool wentInactive = false;
     PixelFormat format = PixelFormat::Xrgb8888;
     ScreenMode desktop;  // the last mode known, for display-change reports
     bool displayChanged = false;
@@ -35,15 +38,6 @@ struct WindowState {
 };
 
 WindowState g;
-
-const char* FormatName(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb565: return "RGB565";
-        case PixelFormat::Rgb555: return "RGB555";
-        case PixelFormat::Xrgb8888: break;
-    }
-    return "XRGB8888";
-}
 
 // The windowed screen's format is the desktop's. Empty reason: usable.
 std::string DesktopFormat(const ScreenMode& desktop, PixelFormat* format) {
@@ -83,11 +77,16 @@ void OnActivation(bool active, bool minimised) {
     if (was == now) return;
     HoldScreenSaverBack(now);
     if (now) return;
+    g.wentInactive = true;
     ForgetKeys();  // keys held or pressed while inactive are lost
     if (g.fullscreen) {
-        // Out of the way of the window the user switched to, on the desktop's own mode.
+        // Out of the way of the window the user switched to, on the desktop's own
+        // mode. Not minimised: under Wine a window manager without minimising
+        // hands the window straight back, activated.
         LeaveFullScreenMode();
-        if (!g.minimised) ShowWindow(g.window, SW_MINIMIZE);
+        SetWindowPos(g.window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(g.window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
@@ -261,7 +260,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         if (!why.empty()) return FailOpen(whyNot, why);
         KitLog("window: 640 x 480, centred");
     }
-    KitLog("screen pixel format: %s", FormatName(g.format));
+    KitLog("screen pixel format: %s", PixelFormatName(g.format));
 
     if (!RegisterKitClass())
         return FailOpen(whyNot, "cannot register the window class (error " +
@@ -308,12 +307,14 @@ void PlatformPumpEvents() { DrainMessages(); }
 
 bool PlatformClosed() { return g.closed; }
 
-bool PlatformActive() { return g.active && !g.minimised; }
+bool PlatformActive() { return g.active && !g.minimised && !g.wentInactive; }
 
 bool PlatformHoldUntilActive() {
+    g.wentInactive = false;
     while (!g.closed && !PlatformActive()) {
         WaitMessage();  // no CPU until something arrives
         DrainMessages();
+        g.wentInactive = false;  // a switch away and back while held is still one hold
     }
     return !g.closed;
 }
@@ -322,7 +323,10 @@ void PlatformReturnToFullScreen() {
     if (!g.fullscreen) return;
     if (g.realMode && !ReenterFullScreenMode())
         KitLog("full screen: the 640 x 480 mode could not be set again; scaling instead");
+    // Activated while still minimised, the window would have no keyboard focus.
+    if (IsIconic(g.window)) ShowWindow(g.window, SW_RESTORE);
     CoverScreen();
+    SetFocus(g.window);
     ReplanPresent(g.format);
 }
 
