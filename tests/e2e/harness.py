@@ -14,8 +14,8 @@ when brelvo.exe was not built. Undecorated classes are the Linux program's.
 
 The binaries and the C helpers come from the environment that CMake sets:
 BRELVO_BIN, BRELVO_TOOLS_DIR, BRELVO_WIN_BIN and BRELVO_WIN_TOOLS_DIR (the
-cross-built program and helpers), BRELVO_WINEPREFIX (the test prefix, made on
-first use), and BRELVO_E2E_ARTIFACTS (where screenshots are saved as PNG for a
+cross-built program and helpers), WINEPREFIX (the tests' own prefix, made on
+first use when test.sh has not made it), and BRELVO_E2E_ARTIFACTS (where screenshots are saved as PNG for a
 human to look at; optional). BRELVO_E2E_KEEP=1 keeps each
 run's working directory (log, stdout, stderr). Outside ctest, set them by hand:
 
@@ -443,6 +443,26 @@ def save_png(xwd_path, name):
 # The program under test
 
 
+def run_to_end(argv, env, timeout):
+    """Runs a program to its end; its output is read from files, since Wine's own
+    processes, started by the first program of a session, keep pipes open long
+    after that program has ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(argv, env=env, stdout=out, stderr=err,
+                                   stdin=subprocess.DEVNULL)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise AssertionError("%s still running after %d s" % (" ".join(argv), timeout))
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(argv, process.returncode,
+                                           out.read().decode("utf-8", "replace"),
+                                           err.read().decode("utf-8", "replace"))
+
+
 class Target:
     """How to start one build of the program on a display and find its window.
 
@@ -523,10 +543,10 @@ class WineTarget(Target):
                                     "program is not tested" % (exe or ""))
         if not shutil.which("wine") or not shutil.which("wineserver"):
             raise unittest.SkipTest("Wine is not installed: the Windows program is not tested")
-        _env_path("BRELVO_WINEPREFIX")
+        _env_path("WINEPREFIX")
 
     def prefix(self):
-        return _env_path("BRELVO_WINEPREFIX")
+        return _env_path("WINEPREFIX")
 
     def wine_env(self, base):
         env = dict(base)
@@ -546,23 +566,8 @@ class WineTarget(Target):
         return os.path.join(_env_path("BRELVO_WIN_TOOLS_DIR"), name + ".exe")
 
     def wine(self, display, argv, timeout=60):
-        """Runs a Windows program to its end on the display; its output is read
-        from files, since Wine's own processes, started by the first program of
-        a session, keep pipes open long after it has ended."""
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            process = subprocess.Popen(["wine"] + argv, env=self.env(display), stdout=out,
-                                       stderr=err, stdin=subprocess.DEVNULL)
-            try:
-                process.wait(timeout)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-                raise AssertionError("%s still running after %d s" % (" ".join(argv), timeout))
-            out.seek(0)
-            err.seek(0)
-            return subprocess.CompletedProcess(argv, process.returncode,
-                                               out.read().decode("utf-8", "replace"),
-                                               err.read().decode("utf-8", "replace"))
+        """Runs a Windows program to its end on the display."""
+        return run_to_end(["wine"] + argv, self.env(display), timeout)
 
     def attach(self, display):
         if display in self._attached:
@@ -571,39 +576,49 @@ class WineTarget(Target):
         self._make_prefix(display)
         env = self.env(display)
         # Persistent: it stays between runs, so a start costs ~0.25 s, not ~1.5 s.
-        subprocess.run(["wineserver", "-p"], env=env, check=True, timeout=60,
-                       stdin=subprocess.DEVNULL)
+        # A server still lingering after other programs is waited out first.
+        for argv in (["wineserver", "-w"], ["wineserver", "-p"]):
+            run_to_end(argv, env, 60)
         self._attached.add(display)
 
         def detach():
             self._attached.discard(display)
-            subprocess.run(["wineserver", "-k"], env=env, timeout=60, capture_output=True)
-            subprocess.run(["wineserver", "-w"], env=env, timeout=60, capture_output=True)
+            run_to_end(["wineserver", "-k"], env, 60)
+            run_to_end(["wineserver", "-w"], env, 60)
 
         display.at_stop(detach)
 
     def _make_prefix(self, display):
-        """Creates the prefix once; a lock keeps two test processes from racing."""
+        """Makes the prefix once and sets the focus option the tests need in it;
+        a lock keeps two test processes from doing it at once."""
         prefix = self.prefix()
-        ready = os.path.join(prefix, ".brelvo-test-prefix")
-        os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
-        with open(prefix + ".lock", "w") as lock:
+        os.makedirs(os.path.dirname(prefix.rstrip("/")) or ".", exist_ok=True)
+        with open(prefix.rstrip("/") + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if os.path.exists(ready):
+            steps = []
+            if not os.path.exists(os.path.join(prefix, "system.reg")):
+                steps.append(["wineboot", "-i"])
+            if not self._takes_focus_from_x(prefix):
+                # Without this, focus given by xdotool never reaches a Wine window
+                # and keys are lost; a user's click would do.
+                steps.append(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                              "UseTakeFocus", "/d", "N", "/f"])
+            if not steps:
                 return
             env = self.env(display)
-            for argv in (["wineboot", "-i"],
-                         # Without this, focus given by xdotool never reaches a Wine
-                         # window and keys are lost; a user's click would do.
-                         ["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
-                          "UseTakeFocus", "/d", "N", "/f"],
-                         ["wineserver", "-w"]):
-                result = subprocess.run(argv, env=env, capture_output=True, text=True,
-                                        timeout=300, stdin=subprocess.DEVNULL)
+            for argv in steps + [["wineserver", "-w"]]:  # -w: the registry is written out
+                result = run_to_end(argv, env, 300)
                 if result.returncode != 0:
                     raise AssertionError("making the Wine prefix: %s failed (%d): %s"
                                          % (" ".join(argv), result.returncode, result.stderr))
-            open(ready, "w").close()
+
+    @staticmethod
+    def _takes_focus_from_x(prefix):
+        try:
+            with open(os.path.join(prefix, "user.reg"), errors="replace") as f:
+                return '"UseTakeFocus"="N"' in f.read()
+        except OSError:
+            return False
 
 
 LINUX = LinuxTarget()
@@ -653,19 +668,22 @@ def load_tests(loader, tests, pattern):
     return kept
 
 
-SKIPPED_ALL = 77  # ctest's SKIP_RETURN_CODE: every test was skipped
+SKIPPED_ALL = 77  # ctest's SKIP_RETURN_CODE
 
 
 def main():
-    """unittest.main, but a run in which every test was skipped ends with 77, so
-    ctest shows it as skipped rather than passed."""
-    program = unittest.main(exit=False)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED_ALL)
-    sys.exit(0)
+    """unittest.main, except that when no chosen program is there to test the run
+    says why and ends with 77, so that ctest shows it as skipped, not passed."""
+    reasons = []
+    for target in chosen_targets():
+        try:
+            target.require()
+        except unittest.SkipTest as why:
+            reasons.append(str(why))
+            continue
+        unittest.main()
+    print("skipped: " + "; ".join(reasons or ["no program chosen"]))
+    sys.exit(SKIPPED_ALL)
 
 
 # ---------------------------------------------------------------------------

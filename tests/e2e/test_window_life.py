@@ -94,21 +94,33 @@ class OneCopyPerDisplay(WindowLifeTest):
         for round_ in range(3):
             with self.subTest(round=round_):
                 runs = [self.new_run() for _ in range(3)]
-                for run in runs:
-                    run.start()
+                try:
+                    self.check_one_survives(runs)
+                finally:
+                    for run in runs:  # the next round starts on an empty display
+                        run.stop()
 
-                def settled():
-                    ended = [run for run in runs if run.process.poll() is not None]
-                    return len(ended) >= len(runs) - 1 and len(visible_windows(self.display)) == 1
+    def check_one_survives(self, runs):
+        for run in runs:
+            run.start()
 
-                h.wait_until(settled, 30, "all but one copy to end and one window to show")
-                survivors = [run for run in runs if run.process.poll() is None]
-                self.assertEqual(len(survivors), 1)
-                for run in runs:
-                    if run is not survivors[0]:
-                        self.assertEqual(run.process.returncode, 0, run.describe())
-                survivors[0].wait_for_window()
-                self.end_with_escape(survivors[0])
+        def settled():
+            ended = [run for run in runs if run.process.poll() is not None]
+            return len(ended) >= len(runs) - 1 and len(visible_windows(self.display)) == 1
+
+        try:
+            h.wait_until(settled, 30, "all but one copy to end and one window to show")
+        except AssertionError as error:
+            running = sum(1 for run in runs if run.process.poll() is None)
+            raise AssertionError("%s: %d of %d copies still running, %d windows" % (
+                error, running, len(runs), len(visible_windows(self.display)))) from None
+        survivors = [run for run in runs if run.process.poll() is None]
+        self.assertEqual(len(survivors), 1)
+        for run in runs:
+            if run is not survivors[0]:
+                self.assertEqual(run.process.returncode, 0, run.describe())
+        survivors[0].wait_for_window()
+        self.end_with_escape(survivors[0])
 
 
 @h.on_each_target
