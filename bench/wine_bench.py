@@ -137,9 +137,6 @@ def main():
         values = [r[key] for r in results.get((screen, setting, name), [])]
         return statistics.median(values) if values else None
 
-    print("| Measure (median of %d runs of %g s) | Linux | Wine | Wine / Linux |"
-          % (options.runs, options.seconds))
-    print("|---|---|---|---|")
     rows = [
         ("CPU ms per frame: the program", "program", 3),
         ("CPU ms per frame: wineserver", "wineserver", 3),
@@ -150,14 +147,28 @@ def main():
         ("Peak resident memory of the program, MB", "rss_mb", 1),
     ]
     for screen in options.screens.split(","):
-        depth = screen.rsplit("x", 1)[1]
+        print()
+        print("Xvfb %s, median of %d runs of %g s:" % (screen, options.runs, options.seconds))
+        print()
+        header = "| Measure |"
         for setting in SETTINGS:
-            for title, key, digits in rows:
+            header += " Linux, %s | Wine, %s | Wine / Linux |" % (setting, setting)
+        print(header)
+        print("|---" * (1 + 3 * len(SETTINGS)) + "|")
+        for title, key, digits in rows:
+            line = "| %s |" % title
+            for setting in SETTINGS:
                 linux, wine = med(screen, setting, "linux", key), med(screen, setting, "wine", key)
+                if key in ("wineserver", "other Wine processes"):
+                    line += " — | %s | |" % fmt(wine, digits)
+                    continue
                 ratio = wine / linux if linux and wine is not None else None
-                print("| %s, %s, depth %s | %s | %s | %s |" % (
-                    title, setting, depth, fmt(linux, digits), fmt(wine, digits),
-                    fmt(ratio, 2)))
+                line += " %s | %s | %s |" % (fmt(linux, digits), fmt(wine, digits),
+                                            fmt(ratio, 2))
+            print(line)
+    print()
+    print("CPU from /proc/<pid>/stat (10 ms ticks) over the interval, per pass run in it. "
+          "Wine's other processes are its desktop, device and service processes.")
 
 
 if __name__ == "__main__":

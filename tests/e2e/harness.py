@@ -504,6 +504,10 @@ class Target:
         """The processes whose CPU counts as the program's own."""
         return [run.process.pid]
 
+    def path_seen(self, path):
+        """A file's path as the program names it, in its log."""
+        return os.path.realpath(path)
+
 
 class LinuxTarget(Target):
     name = "linux"
@@ -560,6 +564,10 @@ class WineTarget(Target):
 
     def command(self, args):
         return ["wine", os.environ["BRELVO_WIN_BIN"]] + list(args)
+
+    def path_seen(self, path):
+        # Wine's drive Z: is the Unix root.
+        return "Z:" + os.path.realpath(path).replace("/", "\\")
 
     def helper(self, name):
         """A path to a cross-built helper program, for `wine`."""

@@ -14,7 +14,6 @@ its depth while it runs, so the depth cases are skipped there.
 """
 
 import re
-import subprocess
 
 import harness as h
 from harness import load_tests  # noqa: F401  (one copy of each case per program)

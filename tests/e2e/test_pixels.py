@@ -8,7 +8,6 @@ is what the 5-6-5 reduction below undoes; Wine's 16-bit display modes are
 simulated over the 24-bit server.
 """
 
-import unittest
 
 import harness as h
 from harness import load_tests  # noqa: F401  (one copy of each case per program)
