@@ -1,7 +1,7 @@
 // The Win32 window and its life: the kit's window class, the window or full
 // screen, its messages (focus, minimising, closing, the session's end, display
-// changes, screen saver), the screen's pixel format, the hold while inactive and
-// the one-copy check. The kit operations themselves are
+// changes, screen saver), the screen's pixel format and the hold while inactive.
+// The one-copy check is single_instance.cpp's. The kit operations themselves are
 // kit/shared/window_life.cpp's; keys are keyboard.cpp's and frames present.cpp's.
 #include "win32_kit.h"  // first: windows.h before the other system headers
 
@@ -223,10 +223,6 @@ void DrainMessages() {
 }
 
 }  // namespace
-
-bool PlatformAnotherCopyRuns() { return FindWindowA(kKitWindowClass, nullptr) != nullptr; }
-
-void PlatformReleaseCopyClaim() {}  // the window itself is the claim
 
 void PlatformSetCaption(const std::string& caption) {
     g_caption = caption;
