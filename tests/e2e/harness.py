@@ -546,7 +546,8 @@ class WineTarget(Target):
             raise unittest.SkipTest("brelvo.exe was not built (BRELVO_WIN_BIN=%r): the Windows "
                                     "program is not tested" % (exe or ""))
         if not shutil.which("wine") or not shutil.which("wineserver"):
-            raise unittest.SkipTest("Wine is not installed: the Windows program is not tested")
+            # A Windows build was made to be tested: no Wine is a fault, not a skip.
+            raise AssertionError("brelvo.exe is built but Wine is not installed")
         _env_path("WINEPREFIX")
 
     def prefix(self):
