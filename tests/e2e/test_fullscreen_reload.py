@@ -28,7 +28,7 @@ NEW_PICTURE = h.Blocks(240, 120, [
     (0, 0, 120, 120, (40, 60, 220)),
     (120, 0, 120, 120, (40, 200, 60)),
 ])
-FRAME = h.CLIENT_SIZE
+FRAME = CLIENT = h.CLIENT_SIZE
 HOLDING = "window inactive: holding"
 ACTIVE_AGAIN = "window active again"
 
@@ -78,13 +78,19 @@ def frame_difference(shot, window_size, picture):
     return None
 
 
-@h.on_each_target
-class ReloadAfterSwitchingBack(h.RunTestCase):
+class SwitchingTestCase(h.RunTestCase):
+    """A full-screen run on a display of the class's own, another program to
+    switch to, and the way back."""
+
+    modes = ()  # sizes of display modes to offer besides the server's own
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.display = h.Display("1024x768x24", wm=True)
         cls.display.start()
+        for size in cls.modes:
+            cls.display.add_mode(*size)
 
     @classmethod
     def tearDownClass(cls):
@@ -157,6 +163,10 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
             raise AssertionError("%s: it is at %r (x, y, width, height); %s" % (
                 error, run.geometry(), state)) from None
 
+
+
+@h.on_each_target
+class ReloadAfterSwitchingBack(SwitchingTestCase):
     def test_a_replaced_file_is_shown_after_switching_back(self):
         run = self.start_full_screen()
         path = os.path.join(run.dir, "brelvo.bmp")
@@ -206,6 +216,33 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
                     run.stop()
                     if other:
                         other.stop()
+
+
+
+@h.on_each_target
+class ModeWhileSwitchedAway(SwitchingTestCase):
+    modes = [CLIENT]
+
+    def test_the_desktop_mode_is_back_while_switched_away(self):
+        # Seen on Linux: in a real 640 x 480 mode the kit is never told that the X
+        # focus went to the other program, so it neither holds nor gives the mode up.
+        self.only_on("wine", why="the Linux program keeps a real 640 x 480 mode when "
+                                 "another window takes the X focus; not yet handled there")
+        home = self.display.screen_size()
+
+        def screen_at(size):
+            h.wait_until(lambda: self.display.screen_size() == size, 30,
+                         "the screen at %d x %d" % size)
+
+        run = self.start_full_screen()
+        screen_at(CLIENT)
+        self.switch_away(run)
+        screen_at(home)
+        self.switch_back(run)
+        screen_at(CLIENT)
+        self.wait_for_frame(run, OLD_PICTURE)
+        self.end_with_escape(run)
+        screen_at(home)
 
 
 if __name__ == "__main__":
