@@ -443,6 +443,11 @@ def save_png(xwd_path, name):
 # The program under test
 
 
+# Root writes anywhere unless it gives up overriding permissions.
+WITHOUT_OVERRIDE = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                    "--inh-caps", "-dac_override,-dac_read_search"]
+
+
 def run_to_end(argv, env, timeout):
     """Runs a program to its end; its output is read from files, since Wine's own
     processes, started by the first program of a session, keep pipes open long
@@ -586,7 +591,12 @@ class WineTarget(Target):
         env = self.env(display)
         # Persistent: it stays between runs, so a start costs ~0.25 s, not ~1.5 s.
         # A server still lingering after other programs is waited out first.
-        for argv in (["wineserver", "-w"], ["wineserver", "-p"]):
+        # Wine's server opens files for its programs, so as root it would write
+        # where they could not: it gives up overriding permissions, as they may.
+        server = ["wineserver", "-p"]
+        if os.geteuid() == 0:
+            server = WITHOUT_OVERRIDE + server
+        for argv in (["wineserver", "-w"], server):
             run_to_end(argv, env, 60)
         self._attached.add(display)
 

@@ -210,8 +210,12 @@ class OrderlyEnds(WindowLifeTest):
                 self.assertGreater(int(presented.group(1)), 0)
                 self.assertTrue(run.log_text().endswith("\r\n"), run.describe())
 
+
+@h.on_each_target
+class ReadOnlyWorkingDirectory(WindowLifeTest):
     def test_read_only_working_directory_still_runs(self):
-        run = ReadOnlyRun(self.display)
+        self.target.attach(self.display)
+        run = ReadOnlyRun(self.display, target=self.target)
         self.addCleanup(run.stop)
         run.start()
         run.wait_for_window()
@@ -226,11 +230,9 @@ class ReadOnlyRun(h.Run):
 
     def start(self):
         os.chmod(self.dir, 0o555)
-        command = [h.brelvo_bin()] + self.args
+        command = self.target.command(self.args)
         if os.geteuid() == 0:
-            # Root writes anywhere unless it gives up overriding permissions.
-            command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
-                       "--inh-caps", "-dac_override,-dac_read_search"] + command
+            command = h.WITHOUT_OVERRIDE + command
         self.process = subprocess.Popen(command, cwd=self.dir, env=self.env, stdout=self._out,
                                         stderr=self._err, stdin=subprocess.DEVNULL)
         return self
@@ -240,13 +242,13 @@ class ReadOnlyRun(h.Run):
         super().stop()
 
 
-class DesktopsAWindowCannotUse(unittest.TestCase):
+@h.on_each_target
+class DesktopsAWindowCannotUse(h.RunTestCase):
     def test_small_or_8_bit_desktop_ends_with_255_showing_nothing(self):
         cases = [("320x240x24", r"(?i)small|640"), ("1024x768x8", r"(?i)8 bits|bits per pixel|depth")]
         for screen, reason in cases:
             with self.subTest(screen=screen), h.Display(screen) as display:
-                run = h.Run(display)
-                self.addCleanup(run.stop)
+                run = self.new_run(display=display)
                 run.start()
                 self.assertEqual(run.wait_for_exit(), 255, run.describe())
                 self.assertTrue(any(re.search(reason, line) for line in run.log_lines()),
