@@ -208,6 +208,12 @@ def reduce_565(rgb):
     return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
 
 
+def widen_565(value):
+    """The 8-bit colour a 5-6-5 value shows as when its bits are repeated."""
+    r, g, b = (value >> 11) & 0x1F, (value >> 5) & 0x3F, value & 0x1F
+    return ((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2))
+
+
 # ---------------------------------------------------------------------------
 # Fixture pictures
 

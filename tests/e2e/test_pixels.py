@@ -102,6 +102,9 @@ class FullScreen(h.RunTestCase):
         grey = shot.pixel(left, top)
         self.assertEqual(h.reduce_565(shot.unpack(grey)), 0x7BEF, hex(grey))
         self.assertNotEqual(grey, shot.pack(GREY), "the grey was not reduced to 16 bits")
+        # Shown on a 24-bit screen, a 5-6-5 value is widened by repeating its high
+        # bits: 0x7BEF is (123, 125, 123), exactly.
+        self.assertEqual(shot.rgb(left, top), h.widen_565(0x7BEF))
         black = shot.count(0)
         self.assertEqual(black, shot.width * shot.height - width * height, "black outside")
         frame = shot.crop(left, top, width, height)
@@ -109,6 +112,7 @@ class FullScreen(h.RunTestCase):
             self.assertEqual(frame.pixel(*corner), grey, corner)
         hub = frame.pixel(320 * factor, 240 * factor)
         self.assertEqual(h.reduce_565(frame.unpack(hub)), h.reduce_565(h.HUB), hex(hub))
+        self.assertEqual(frame.unpack(hub), h.widen_565(h.reduce_565(h.HUB)), hex(hub))
         if factor > 1:
             # Nearest-neighbour by a whole factor: every frame pixel is a factor x factor block.
             rows = [frame.pixels[y * width:(y + 1) * width] for y in range(height)]

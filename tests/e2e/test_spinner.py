@@ -76,10 +76,20 @@ class SpinnerInAWindow(h.DesktopTestCase):
         run = self.start_run([0.4, 127, 127, 127, 0.02, 0])
         shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
         start = self.opaque_pixels(shot, background)
-        # The keypad's arrows are other keys.
-        run.hold_key("KP_Up")
-        run.hold_key("KP_Down")
-        self.assertEqual(self.opaque_pixels(run.screenshot(), background), start)
+        # The keypad's arrows are other keys, with NumLock off (arrows printed on
+        # them) and on (digits). xdotool would toggle NumLock itself to reach a
+        # keysym of the other state, so each state is set first and its own keysyms sent.
+        for numlock, keys in ((False, ("KP_Up", "KP_Down")), (True, ("KP_8", "KP_2"))):
+            if numlock:
+                self.display.x(["xdotool", "key", "Num_Lock"])
+            try:
+                for key in keys:
+                    run.hold_key(key)
+            finally:
+                if numlock:
+                    self.display.x(["xdotool", "key", "Num_Lock"])
+            self.assertEqual(self.opaque_pixels(run.screenshot(), background), start,
+                             "changed by %s" % " and ".join(keys))
 
         def hold_until(key, accept):
             size = start
