@@ -1,4 +1,5 @@
-"""Running the real brelvo binary under Xvfb for end-to-end tests.
+"""Running the real brelvo programs under Xvfb for end-to-end tests: the Linux
+binary, and the Windows one under Wine.
 
 Holds the X server (with an optional window manager), one run of the program in
 its own working directory, screenshots read exactly from XWD files, real key
@@ -15,15 +16,17 @@ when brelvo.exe was not built. Undecorated classes are the Linux program's.
 The binaries and the C helpers come from the environment that CMake sets:
 BRELVO_BIN, BRELVO_TOOLS_DIR, BRELVO_WIN_BIN and BRELVO_WIN_TOOLS_DIR (the
 cross-built program and helpers), WINEPREFIX (the tests' own prefix, made on
-first use when test.sh has not made it), and BRELVO_E2E_ARTIFACTS (where screenshots are saved as PNG for a
-human to look at; optional). BRELVO_E2E_KEEP=1 keeps each
-run's working directory (log, stdout, stderr). Outside ctest, set them by hand:
+first use when test.sh has not made it), and BRELVO_E2E_ARTIFACTS (where
+screenshots are saved as PNG for a human to look at; optional).
+BRELVO_E2E_KEEP=1 keeps each run's working directory (log, stdout, stderr).
+Outside ctest, set them by hand:
 
     BRELVO_BIN=build/src/brelvo BRELVO_TOOLS_DIR=build/tests/e2e/tools \
         /usr/bin/python3 tests/e2e/test_spinner.py -v
 
 In short: `with Display(SCREEN_16, wm=True) as display:` then
-`run = Run(display, args, picture)`, `run.start()`, `run.wait_for_window()`,
+`run = Run(display, args, picture, target=LINUX)` (for WINE, `WINE.attach(display)`
+first; RunTestCase.new_run does both), `run.start()`, `run.wait_for_window()`,
 `run.hold_key("Up")`, `run.screenshot()`, `run.wait_for_exit()`; every wait
 polls for its condition up to a generous timeout and fails with the log.
 """
@@ -508,7 +511,8 @@ class Target:
 
     @staticmethod
     def exit_status(code):
-        """The status a shell sees for the program's exit code."""
+        """The status a shell sees for the program's exit code: the low 8 bits,
+        whether main returns it or WinMain does (Wine passes those on)."""
         return code & 0xFF
 
     def cpu_pids(self, run):
@@ -598,7 +602,7 @@ class WineTarget(Target):
         # Persistent: it stays between runs, so a start costs ~0.25 s, not ~1.5 s.
         # A server still lingering after other programs is waited out first.
         # Wine's server opens files for its programs, so as root it would write
-        # where they could not: it gives up overriding permissions, as they may.
+        # where they could not: it gives up overriding permissions, as they do.
         server = ["wineserver", "-p"]
         if os.geteuid() == 0:
             server = WITHOUT_OVERRIDE + server

@@ -250,7 +250,8 @@ class DesktopsAWindowCannotUse(h.RunTestCase):
             with self.subTest(screen=screen), h.Display(screen) as display:
                 run = self.new_run(display=display)
                 run.start()
-                self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                # Initialise's -1 is the exit code: 255 from main or from WinMain.
+                self.assertEqual(run.wait_for_exit(), self.target.exit_status(-1), run.describe())
                 self.assertTrue(any(re.search(reason, line) for line in run.log_lines()),
                                 run.describe())
                 self.assertEqual(visible_windows(display), [])
