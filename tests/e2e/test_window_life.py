@@ -245,14 +245,17 @@ class ReadOnlyRun(h.Run):
 @h.on_each_target
 class DesktopsAWindowCannotUse(h.RunTestCase):
     def test_small_or_8_bit_desktop_ends_with_255_showing_nothing(self):
-        cases = [("320x240x24", r"(?i)small|640"), ("1024x768x8", r"(?i)8 bits|bits per pixel|depth")]
+        cases = [("320x240x24", r"small|640"), ("1024x768x8", r"8 bits|bits per pixel|depth")]
         for screen, reason in cases:
             with self.subTest(screen=screen), h.Display(screen) as display:
                 run = self.new_run(display=display)
                 run.start()
                 # Initialise's -1 is the exit code: 255 from main or from WinMain.
                 self.assertEqual(run.wait_for_exit(), self.target.exit_status(-1), run.describe())
-                self.assertTrue(any(re.search(reason, line) for line in run.log_lines()),
+                self.assertTrue(any(re.search(reason, line, re.I) for line in run.log_lines()),
+                                run.describe())
+                # Started from a shell, the reason reaches it too.
+                self.assertTrue(re.search("cannot start: .*(%s)" % reason, run.stderr(), re.I),
                                 run.describe())
                 self.assertEqual(visible_windows(display), [])
 
