@@ -394,17 +394,27 @@ class Display:
         match = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", out)
         return int(match.group(1)), int(match.group(2))
 
+    def output(self):
+        """The name of Xvfb's one RandR output."""
+        return re.search(r"^(\S+) connected", self.x(["xrandr"]).stdout, re.M).group(1)
+
     def add_mode(self, width, height):
         """Offer a width x height mode on Xvfb's one RandR output."""
-        output = self.x(["xrandr"]).stdout
-        name = re.search(r"^(\S+) connected", output, re.M).group(1)
         mode = "%dx%d_test" % (width, height)
         # A 60 Hz modeline; Xvfb ignores the timings, clients read the rate.
         self.x(["xrandr", "--newmode", mode, "25.175", str(width), str(width + 16),
                 str(width + 112), str(width + 160), str(height), str(height + 10),
                 str(height + 12), str(height + 45), "-hsync", "-vsync"])
-        self.x(["xrandr", "--addmode", name, mode])
+        self.x(["xrandr", "--addmode", self.output(), mode])
         return mode
+
+    def set_mode(self, width, height):
+        """Switch to a mode of that size: the server's own, or one add_mode offered."""
+        modes = self.x(["xrandr"]).stdout
+        mode = "%dx%d_test" % (width, height)
+        if not re.search(r"^\s+%s\s" % re.escape(mode), modes, re.M):
+            mode = "%dx%d" % (width, height)
+        self.x(["xrandr", "--output", self.output(), "--mode", mode])
 
     def screenshot(self, window="root", save_as=None):
         """An exact screenshot of a window (its client area) or of the whole screen."""

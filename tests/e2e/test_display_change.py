@@ -13,8 +13,6 @@ over the 24-bit server. On Linux only the size can change: an X server keeps
 its depth while it runs, so the depth cases are skipped there.
 """
 
-import re
-
 import harness as h
 from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
@@ -43,27 +41,22 @@ class DisplayChangeRules(h.DesktopTestCase):
     def setUpClass(cls):
         super().setUpClass()
         # Before any Wine program starts, so that Wine's list of modes has them.
-        cls.modes = {size: cls.display.add_mode(*size) for size in SIZES}
-        cls.output = re.search(r"^(\S+) connected", cls.display.x(["xrandr"]).stdout,
-                               re.M).group(1)
-
-    def set_x_mode(self, size):
-        mode = self.modes[size] if size in self.modes else "%dx%d" % size
-        self.display.x(["xrandr", "--output", self.output, "--mode", mode])
+        for size in SIZES:
+            cls.display.add_mode(*size)
 
     def put_back(self):
         if self.target is h.WINE:
             # A mode set by a Windows program outlives it; Wine's simulated depth too.
             self.target.wine(self.display, [self.target.helper("change_display"), "reset"])
         if self.display.screen_size() != HOME:
-            self.set_x_mode(HOME)
+            self.display.set_mode(*HOME)
         h.wait_until(lambda: self.display.screen_size() == HOME, 30, "the screen back home")
 
     def change(self, width, height, bits):
         if self.target is h.LINUX:
             if bits is not None:
                 self.skipTest("an X server keeps its depth while it runs")
-            self.set_x_mode((width, height))
+            self.display.set_mode(width, height)
             return
         helper = self.target.helper("change_display")
         # Wine refuses a 24-bit mode over X; Windows would have sent this message.

@@ -266,13 +266,11 @@ class DesktopChanges(h.DesktopTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.modes = {size: cls.display.add_mode(*size) for size in ((900, 700), (320, 240))}
-        cls.output = re.search(r"^(\S+) connected", cls.display.x(["xrandr"]).stdout,
-                               re.M).group(1)
+        for size in ((900, 700), (320, 240)):
+            cls.display.add_mode(*size)
 
     def set_desktop(self, size):
-        mode = self.modes[size] if size in self.modes else "%dx%d" % size
-        self.display.x(["xrandr", "--output", self.output, "--mode", mode])
+        self.display.set_mode(*size)
 
     def tearDown(self):
         self.set_desktop((1024, 768))
