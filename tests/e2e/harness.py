@@ -533,6 +533,11 @@ class Target:
         """A file's path as the program names it, in its log."""
         return os.path.realpath(path)
 
+    def end_session(self, run):
+        """What the program meets when the user's session ends: on Linux, SIGTERM
+        from the session's manager."""
+        run.process.send_signal(signal.SIGTERM)
+
 
 class LinuxTarget(Target):
     name = "linux"
@@ -594,6 +599,13 @@ class WineTarget(Target):
     def path_seen(self, path):
         # Wine's drive Z: is the Unix root.
         return "Z:" + os.path.realpath(path).replace("/", "\\")
+
+    def end_session(self, run):
+        # WM_QUERYENDSESSION and WM_ENDSESSION to every window, as at log-off;
+        # like Windows, Wine may end a program once its WM_ENDSESSION returns.
+        result = run_to_end(["wineboot", "--end-session"], self.env(run.display), 60)
+        if result.returncode != 0:
+            raise AssertionError("wineboot --end-session: %s" % result.stderr)
 
     def helper(self, name):
         """A path to a cross-built helper program, for `wine`."""

@@ -117,6 +117,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
         cases = [
             ("close box", lambda run: run.close_window()),  # what the title bar's box sends
             ("Alt+F4", alt_f4),
+            ("the session ending", self.target.end_session),
         ]
         for name, close in cases:
             with self.subTest(name):
@@ -127,6 +128,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
                 close(run)
                 self.assertEqual(run.wait_for_exit(), 0, run.describe())
                 run.wait_for_log_line(h.PRESENTED, timeout=5)
+                self.assertEqual(run.log_lines()[-1], "shut down", run.describe())
 
     def test_missing_picture_shows_only_the_box(self):
         background = (127, 127, 127)
