@@ -506,6 +506,10 @@ class Target:
     # Whether Alt+F4 reaches the program as a close request by itself; on X11
     # it is the window manager's binding, and evilwm has none.
     alt_f4_closes = False
+    # Whether the window names its frame's boxes to the window manager (Wine does,
+    # from the Windows window's styles); the Linux program leaves the frame to the
+    # manager, within its fixed size.
+    names_frame_boxes = False
 
     def require(self):
         """Raises unittest.SkipTest when this build is not there to test."""
@@ -566,6 +570,7 @@ class WineTarget(Target):
     # Wine's windows may use other visuals than the root; xwd -root then mixes them.
     root_screenshots = False
     alt_f4_closes = True
+    names_frame_boxes = True
 
     def __init__(self):
         self._attached = set()
@@ -925,6 +930,15 @@ class Run:
             match = re.search(r"program specified %s size: (\d+) by (\d+)" % which, out)
             limits.append((int(match.group(1)), int(match.group(2))) if match else None)
         return tuple(limits)
+
+    def frame_hints(self):
+        """(functions, decorations) the window asks of the window manager through
+        _MOTIF_WM_HINTS, or None where it leaves either to the manager."""
+        out = self.display.x(["xprop", "-id", self.window, "_MOTIF_WM_HINTS"]).stdout
+        values = [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", out)]
+        if len(values) < 3 or values[0] & 3 != 3:
+            return None
+        return values[1], values[2]
 
     def title(self):
         out = self.display.x(["xprop", "-id", self.window, "_NET_WM_NAME", "WM_NAME"]).stdout

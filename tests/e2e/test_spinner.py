@@ -26,6 +26,14 @@ class SpinnerInAWindow(h.DesktopTestCase):
         x, y, width, height = run.geometry()
         self.assertEqual((width, height), h.CLIENT_SIZE)
         self.assertEqual(run.size_limits(), (h.CLIENT_SIZE, h.CLIENT_SIZE), "resizable")
+        if self.target.names_frame_boxes:
+            # Motif's bits: move 4, minimise 8, maximise 16, close 32, resize 2;
+            # decorations: title 8, system menu 16, minimise 32, maximise 64, resize 4.
+            hints = run.frame_hints()
+            self.assertIsNotNone(hints, "the window names no frame boxes")
+            functions, decorations = hints
+            self.assertEqual(functions & (4 | 8 | 16 | 32 | 2), 4 | 8 | 32, hex(functions))
+            self.assertEqual(decorations & (8 | 16 | 32 | 64 | 4), 8 | 16 | 32, hex(decorations))
         screen_w, screen_h = self.display.screen_size()
         # evilwm adds a one-pixel border; a window manager may nudge a little more.
         self.assertLessEqual(abs(x - (screen_w - width) // 2), 8, (x, y))
