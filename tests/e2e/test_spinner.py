@@ -116,6 +116,20 @@ class SpinnerInAWindow(h.DesktopTestCase):
         run = self.start_run()
         run.wait_for_colour_at(*h.CENTRE, h.HUB)
         self.assertGreater(self.end_with_escape(run), 0)
+        # The same log from both programs: milliseconds, a colon, tabs for nesting,
+        # the message, CR LF; from Initialise to shut down, times never going back.
+        text = run.log_text()
+        lines = text.split("\r\n")
+        self.assertEqual(lines[-1], "", "the log does not end with CR LF")
+        times = []
+        for line in lines[:-1]:
+            self.assertRegex(line, r"^\d+:\t*[^\t\r\n]+$")
+            times.append(int(line.split(":", 1)[0]))
+        self.assertEqual(times, sorted(times), text)
+        messages = run.log_lines()
+        self.assertEqual((lines[0], messages[-1]), ("0:Initialise", "shut down"), text)
+        for message in ("ready", "first present", "ShutDown"):
+            self.assertIn(message, messages)
 
     def test_close_request_ends_with_0(self):
         def alt_f4(run):
