@@ -558,9 +558,10 @@ class LinuxTarget(Target):
 class WineTarget(Target):
     """brelvo.exe under Wine, in a test prefix of its own.
 
-    One wineserver per display: it is started when a display first gets a Wine
-    run and killed when that display stops, so Wine's desktop process always
-    talks to the display under test, and later runs on the display start warm.
+    One wineserver at a time, for one display: it is started when a display
+    gets a Wine run and killed when that display stops or another display's
+    run needs the prefix, so Wine's desktop process always talks to the display
+    under test, and later runs on the same display start warm.
     """
 
     name = "wine"
@@ -573,7 +574,8 @@ class WineTarget(Target):
     names_frame_boxes = True
 
     def __init__(self):
-        self._attached = set()
+        self._attached = None  # the display whose session the server is
+        self._server_env = None
 
     def require(self):
         exe = os.environ.get("BRELVO_WIN_BIN")
@@ -621,10 +623,13 @@ class WineTarget(Target):
         return run_to_end(["wine"] + argv, self.env(display), timeout)
 
     def attach(self, display):
-        if display in self._attached:
+        if self._attached is display:
             return
         self.require()
         self._make_prefix(display)
+        # One server per prefix: a session on another display ends first (its
+        # display's next Wine run attaches it again).
+        self._detach()
         env = self.env(display)
         # Persistent: it stays between runs, so a start costs ~0.25 s, not ~1.5 s.
         # A server still lingering after other programs is waited out first.
@@ -635,14 +640,21 @@ class WineTarget(Target):
             server = WITHOUT_OVERRIDE + server
         for argv in (["wineserver", "-w"], server):
             run_to_end(argv, env, 60)
-        self._attached.add(display)
+        self._attached = display
+        self._server_env = env
 
         def detach():
-            self._attached.discard(display)
-            run_to_end(["wineserver", "-k"], env, 60)
-            run_to_end(["wineserver", "-w"], env, 60)
+            if self._attached is display:
+                self._detach()
 
         display.at_stop(detach)
+
+    def _detach(self):
+        if self._attached is None:
+            return
+        self._attached = None
+        run_to_end(["wineserver", "-k"], self._server_env, 60)
+        run_to_end(["wineserver", "-w"], self._server_env, 60)
 
     def _make_prefix(self, display):
         """Makes the prefix once and sets the focus option the tests need in it;

@@ -162,13 +162,18 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.end_with_escape(run)
 
     def test_escape_held_at_start_ends_before_any_frame(self):
-        run = self.new_run()
-        self.display.x(["xdotool", "keydown", "Escape"])
-        try:
-            run.start()
-            code = run.wait_for_exit()
-        finally:
-            self.display.x(["xdotool", "keyup", "Escape"])
+        # On a display of its own: once a Wine window has seen Escape go up, Wine
+        # keeps that state for its later windows until X sends the key again (its
+        # auto-repeat, 0.6 s on), so a new window would start blind to a key held
+        # before it; a fresh session shows what the kit does with a held key.
+        with h.Display(h.SCREEN_32, wm=True) as display:
+            run = self.new_run(display=display)
+            display.x(["xdotool", "keydown", "Escape"])
+            try:
+                run.start()
+                code = run.wait_for_exit()
+            finally:
+                display.x(["xdotool", "keyup", "Escape"])
         self.assertEqual(code, 0, run.describe())
         presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
         self.assertEqual(presented.group(1), "0", run.describe())
