@@ -79,7 +79,7 @@ class DisplayChangeRules(h.DesktopTestCase):
                     run.stop()  # the next case's copy would give way to this one
 
     def check_case(self, run, width, height, bits, closes):
-        arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
         with open(run.dir + "/brelvo.bmp", "wb") as f:
             f.write(NEW_PICTURE.bmp())
         self.change(width, height, bits)
@@ -103,7 +103,12 @@ class DisplayChangeRules(h.DesktopTestCase):
                          "the box is 0x%X after the change%s" % (corner, run.describe()))
         if bits is None:
             self.assertEqual(corner, shot.pack(GREY))
-        h.turning(run, arm)
+        # The arm as it shows now, in whichever format the kit draws after the change.
+        counts = shot.histogram()
+        shown = [value for value in counts
+                 if h.reduce_565(shot.unpack(value)) == h.reduce_565(h.ARM)]
+        self.assertTrue(shown, "no arm on the screen")
+        h.turning(run, max(shown, key=counts.__getitem__))
         self.end_with_escape(run)
 
 
