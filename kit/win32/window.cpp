@@ -7,6 +7,9 @@
 
 #include <imm.h>
 
+#include <cstdlib>
+
+#include "../kit.h"
 #include "../platform.h"
 #include "kit_log.h"
 
@@ -164,7 +167,15 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
-            if (wParam != 0) g.closed = true;
+            if (wParam != 0) {
+                // Windows may end the process as soon as this returns, so the
+                // orderly end a close gets through the next ProcessMessage (the
+                // display's mode back, the log's last lines) happens here instead,
+                // with the exit code a close gives.
+                g.closed = true;
+                ShutDown();
+                std::exit(0);
+            }
             return 0;
         default: break;
     }
@@ -335,7 +346,8 @@ bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
 }
 
 void PlatformRebuildSurfaces() {
-    PixelFormat format = g.format;
-    if (DesktopFormat(g.desktop, &format).empty()) g.format = format;
+    // The program packed its colours once, in the format drawing had at the start;
+    // read in another format they would show as other colours. So drawing keeps
+    // that format and the rebuilt present path converts to the new mode.
     ReplanPresent(g.format);
 }

@@ -1,4 +1,5 @@
-"""Running the real brelvo binary under Xvfb for end-to-end tests.
+"""Running the real brelvo programs under Xvfb for end-to-end tests: the Linux
+binary, and the Windows one under Wine.
 
 Holds the X server (with an optional window manager), one run of the program in
 its own working directory, screenshots read exactly from XWD files, real key
@@ -6,22 +7,33 @@ presses through xdotool, and a BMP writer for fixture pictures. Python's
 standard library only; the X tools (Xvfb, xdotool, xwininfo, xwd, xrandr,
 evilwm) are run as programs. What to check is left to the tests.
 
-The binary and the C helpers come from the environment that CMake sets:
-BRELVO_BIN, BRELVO_TOOLS_DIR, and BRELVO_E2E_ARTIFACTS (where screenshots are
-saved as PNG for a human to look at; optional). BRELVO_E2E_KEEP=1 keeps each
-run's working directory (log, stdout, stderr). Outside ctest, set them by hand:
+The program under test is a Target: the Linux binary, or brelvo.exe under Wine
+on the same Xvfb. A test class decorated with @on_each_target runs once per
+target (as Class_linux and Class_wine); BRELVO_E2E_TARGETS (linux, wine or
+both, comma-separated) picks which run, and the Wine ones are skipped, visibly,
+when brelvo.exe was not built. Undecorated classes are the Linux program's.
+
+The binaries and the C helpers come from the environment that CMake sets:
+BRELVO_BIN, BRELVO_TOOLS_DIR, BRELVO_WIN_BIN and BRELVO_WIN_TOOLS_DIR (the
+cross-built program and helpers), WINEPREFIX (the tests' own prefix, made on
+first use when test.sh has not made it), and BRELVO_E2E_ARTIFACTS (where
+screenshots are saved as PNG for a human to look at; optional).
+BRELVO_E2E_KEEP=1 keeps each run's working directory (log, stdout, stderr).
+Outside ctest, set them by hand:
 
     BRELVO_BIN=build/src/brelvo BRELVO_TOOLS_DIR=build/tests/e2e/tools \
         /usr/bin/python3 tests/e2e/test_spinner.py -v
 
 In short: `with Display(SCREEN_16, wm=True) as display:` then
-`run = Run(display, args, picture)`, `run.start()`, `run.wait_for_window()`,
+`run = Run(display, args, picture, target=LINUX)` (for WINE, `WINE.attach(display)`
+first; RunTestCase.new_run does both), `run.start()`, `run.wait_for_window()`,
 `run.hold_key("Up")`, `run.screenshot()`, `run.wait_for_exit()`; every wait
 polls for its condition up to a generous timeout and fails with the log.
 """
 
 import array
 import collections
+import fcntl
 import math
 import os
 import re
@@ -207,6 +219,12 @@ def reduce_565(rgb):
     return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
 
 
+def widen_565(value):
+    """The 8-bit colour a 5-6-5 value shows as when its bits are repeated."""
+    r, g, b = (value >> 11) & 0x1F, (value >> 5) & 0x3F, value & 0x1F
+    return ((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2))
+
+
 # ---------------------------------------------------------------------------
 # Fixture pictures
 
@@ -275,6 +293,7 @@ class Display:
         self._xvfb = None
         self._wm = None
         self._dir = tempfile.mkdtemp(prefix="brelvo-xvfb-")
+        self._at_stop = []  # what users of the display put back before it goes
 
     def __enter__(self):
         self.start()
@@ -338,7 +357,12 @@ class Display:
 
         wait_until(managing, 30, "evilwm to manage the screen")
 
+    def at_stop(self, action):
+        self._at_stop.append(action)
+
     def stop(self):
+        while self._at_stop:
+            self._at_stop.pop()()
         for process in (self._wm, self._xvfb):
             if process and process.poll() is None:
                 process.terminate()
@@ -378,17 +402,27 @@ class Display:
         match = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", out)
         return int(match.group(1)), int(match.group(2))
 
+    def output(self):
+        """The name of Xvfb's one RandR output."""
+        return re.search(r"^(\S+) connected", self.x(["xrandr"]).stdout, re.M).group(1)
+
     def add_mode(self, width, height):
         """Offer a width x height mode on Xvfb's one RandR output."""
-        output = self.x(["xrandr"]).stdout
-        name = re.search(r"^(\S+) connected", output, re.M).group(1)
         mode = "%dx%d_test" % (width, height)
         # A 60 Hz modeline; Xvfb ignores the timings, clients read the rate.
         self.x(["xrandr", "--newmode", mode, "25.175", str(width), str(width + 16),
                 str(width + 112), str(width + 160), str(height), str(height + 10),
                 str(height + 12), str(height + 45), "-hsync", "-vsync"])
-        self.x(["xrandr", "--addmode", name, mode])
+        self.x(["xrandr", "--addmode", self.output(), mode])
         return mode
+
+    def set_mode(self, width, height):
+        """Switch to a mode of that size: the server's own, or one add_mode offered."""
+        modes = self.x(["xrandr"]).stdout
+        mode = "%dx%d_test" % (width, height)
+        if not re.search(r"^\s+%s\s" % re.escape(mode), modes, re.M):
+            mode = "%dx%d" % (width, height)
+        self.x(["xrandr", "--output", self.output(), "--mode", mode])
 
     def screenshot(self, window="root", save_as=None):
         """An exact screenshot of a window (its client area) or of the whole screen."""
@@ -433,14 +467,312 @@ def save_png(xwd_path, name):
 
 
 # ---------------------------------------------------------------------------
+# The program under test
+
+
+# Root writes anywhere unless it gives up overriding permissions.
+WITHOUT_OVERRIDE = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                    "--inh-caps", "-dac_override,-dac_read_search"]
+
+
+def run_to_end(argv, env, timeout):
+    """Runs a program to its end; its output is read from files, since Wine's own
+    processes, started by the first program of a session, keep pipes open long
+    after that program has ended."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(argv, env=env, stdout=out, stderr=err,
+                                   stdin=subprocess.DEVNULL)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise AssertionError("%s still running after %d s" % (" ".join(argv), timeout))
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(argv, process.returncode,
+                                           out.read().decode("utf-8", "replace"),
+                                           err.read().decode("utf-8", "replace"))
+
+
+class Target:
+    """How to start one build of the program on a display and find its window.
+
+    What both builds share (the working directory holds brelvo.bmp and gets
+    AppLog.txt; exit codes are the low 8 bits, so -1 shows as 255) lives here;
+    the subclasses say how they differ.
+    """
+
+    name = None
+    title = None
+    window_search = []  # xdotool search terms that match the program's top-level window
+    # How long a copy that finds another copy may take to give up: the Linux
+    # program starts in milliseconds, a Wine process in a few hundred.
+    gives_up_within = 1.0
+    # Whether a screenshot of the root window shows this program's pixels.
+    root_screenshots = True
+    # Whether Alt+F4 reaches the program as a close request by itself; on X11
+    # it is the window manager's binding, and evilwm has none.
+    alt_f4_closes = False
+    # Whether the window names its frame's boxes to the window manager (Wine does,
+    # from the Windows window's styles); the Linux program leaves the frame to the
+    # manager, within its fixed size.
+    names_frame_boxes = False
+
+    def require(self):
+        """Raises unittest.SkipTest when this build is not there to test."""
+
+    def command(self, args):
+        raise NotImplementedError
+
+    def env(self, display):
+        return display.env()
+
+    def attach(self, display):
+        """Prepares a display for this target's runs; called before the first."""
+
+    @staticmethod
+    def exit_status(code):
+        """The status a shell sees for the program's exit code: the low 8 bits,
+        whether main returns it or WinMain does (Wine passes those on)."""
+        return code & 0xFF
+
+    def cpu_pids(self, run):
+        """The processes whose CPU counts as the program's own."""
+        return [run.process.pid]
+
+    def path_seen(self, path):
+        """A file's path as the program names it, in its log."""
+        return os.path.realpath(path)
+
+    def end_session(self, run):
+        """What the program meets when the user's session ends: on Linux, SIGTERM
+        from the session's manager."""
+        run.process.send_signal(signal.SIGTERM)
+
+
+class LinuxTarget(Target):
+    name = "linux"
+    title = "the Linux program"
+    window_search = ["--name", "^brelvo$"]
+
+    def require(self):
+        brelvo_bin()
+
+    def command(self, args):
+        return [brelvo_bin()] + list(args)
+
+
+class WineTarget(Target):
+    """brelvo.exe under Wine, in a test prefix of its own.
+
+    One wineserver at a time, for one display: it is started when a display
+    gets a Wine run and killed when that display stops or another display's
+    run needs the prefix, so Wine's desktop process always talks to the display
+    under test, and later runs on the same display start warm.
+    """
+
+    name = "wine"
+    title = "brelvo.exe under Wine"
+    window_search = ["--classname", r"^brelvo\.exe$"]  # Wine names the class after the exe
+    gives_up_within = 5.0
+    # Wine's windows may use other visuals than the root; xwd -root then mixes them.
+    root_screenshots = False
+    alt_f4_closes = True
+    names_frame_boxes = True
+
+    def __init__(self):
+        self._attached = None  # the display whose session the server is
+        self._server_env = None
+
+    def require(self):
+        exe = os.environ.get("BRELVO_WIN_BIN")
+        if not exe or not os.path.isfile(exe):
+            raise unittest.SkipTest("brelvo.exe was not built (BRELVO_WIN_BIN=%r): the Windows "
+                                    "program is not tested" % (exe or ""))
+        if not shutil.which("wine") or not shutil.which("wineserver"):
+            # A Windows build was made to be tested: no Wine is a fault, not a skip.
+            raise AssertionError("brelvo.exe is built but Wine is not installed")
+        _env_path("WINEPREFIX")
+
+    def prefix(self):
+        return _env_path("WINEPREFIX")
+
+    def wine_env(self, base):
+        env = dict(base)
+        env.update(WINEPREFIX=self.prefix(), WINEDEBUG="-all",
+                   # No Mono or Gecko installer dialogs, no menu entries.
+                   WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+        return env
+
+    def env(self, display):
+        return self.wine_env(display.env())
+
+    def command(self, args):
+        return ["wine", os.environ["BRELVO_WIN_BIN"]] + list(args)
+
+    def path_seen(self, path):
+        # Wine's drive Z: is the Unix root.
+        return "Z:" + os.path.realpath(path).replace("/", "\\")
+
+    def end_session(self, run):
+        # WM_QUERYENDSESSION and WM_ENDSESSION to every window, as at log-off;
+        # like Windows, Wine may end a program once its WM_ENDSESSION returns.
+        result = run_to_end(["wineboot", "--end-session"], self.env(run.display), 60)
+        if result.returncode != 0:
+            raise AssertionError("wineboot --end-session: %s" % result.stderr)
+
+    def helper(self, name):
+        """A path to a cross-built helper program, for `wine`."""
+        return os.path.join(_env_path("BRELVO_WIN_TOOLS_DIR"), name + ".exe")
+
+    def wine(self, display, argv, timeout=60):
+        """Runs a Windows program to its end on the display."""
+        return run_to_end(["wine"] + argv, self.env(display), timeout)
+
+    def attach(self, display):
+        if self._attached is display:
+            return
+        self.require()
+        self._make_prefix(display)
+        # One server per prefix: a session on another display ends first (its
+        # display's next Wine run attaches it again).
+        self._detach()
+        env = self.env(display)
+        # Persistent: it stays between runs, so a start costs ~0.25 s, not ~1.5 s.
+        # A server still lingering after other programs is waited out first.
+        # Wine's server opens files for its programs, so as root it would write
+        # where they could not: it gives up overriding permissions, as they do.
+        server = ["wineserver", "-p"]
+        if os.geteuid() == 0:
+            server = WITHOUT_OVERRIDE + server
+        for argv in (["wineserver", "-w"], server):
+            run_to_end(argv, env, 60)
+        self._attached = display
+        self._server_env = env
+
+        def detach():
+            if self._attached is display:
+                self._detach()
+
+        display.at_stop(detach)
+
+    def _detach(self):
+        if self._attached is None:
+            return
+        self._attached = None
+        run_to_end(["wineserver", "-k"], self._server_env, 60)
+        run_to_end(["wineserver", "-w"], self._server_env, 60)
+
+    def _make_prefix(self, display):
+        """Makes the prefix once and sets the focus option the tests need in it;
+        a lock keeps two test processes from doing it at once."""
+        prefix = self.prefix()
+        os.makedirs(os.path.dirname(prefix.rstrip("/")) or ".", exist_ok=True)
+        with open(prefix.rstrip("/") + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            steps = []
+            if not os.path.exists(os.path.join(prefix, "system.reg")):
+                steps.append(["wineboot", "-i"])
+            if not self._takes_focus_from_x(prefix):
+                # Without this, focus given by xdotool never reaches a Wine window
+                # and keys are lost; a user's click would do.
+                steps.append(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v",
+                              "UseTakeFocus", "/d", "N", "/f"])
+            if not steps:
+                return
+            env = self.env(display)
+            for argv in steps + [["wineserver", "-w"]]:  # -w: the registry is written out
+                result = run_to_end(argv, env, 300)
+                if result.returncode != 0:
+                    raise AssertionError("making the Wine prefix: %s failed (%d): %s"
+                                         % (" ".join(argv), result.returncode, result.stderr))
+
+    @staticmethod
+    def _takes_focus_from_x(prefix):
+        try:
+            with open(os.path.join(prefix, "user.reg"), errors="replace") as f:
+                return '"UseTakeFocus"="N"' in f.read()
+        except OSError:
+            return False
+
+
+LINUX = LinuxTarget()
+WINE = WineTarget()
+TARGETS = (LINUX, WINE)
+
+
+def chosen_targets():
+    names = os.environ.get("BRELVO_E2E_TARGETS", "linux,wine").split(",")
+    return [target for target in TARGETS if target.name in names]
+
+
+def on_each_target(cls):
+    """Class decorator: one copy of a test class per program under test, named
+    Class_linux and Class_wine, each with `target` set. The undecorated class
+    itself is left out of the run by load_tests."""
+    module = sys.modules[cls.__module__]
+    for target in TARGETS:
+        name = "%s_%s" % (cls.__name__, target.name)
+        variant = type(name, (cls,), {"target": target, "__module__": cls.__module__,
+                                      "__qualname__": name})
+        setattr(module, name, variant)
+    cls._per_target_base = cls
+    return cls
+
+
+def load_tests(loader, tests, pattern):
+    """For `from harness import load_tests` in each test module: keeps the
+    per-target copies of the chosen targets and, when Linux is chosen, the
+    classes that only concern the Linux program."""
+    chosen = chosen_targets()
+    kept = unittest.TestSuite()
+
+    def walk(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                walk(test)
+                continue
+            cls = type(test)
+            if cls.__dict__.get("_per_target_base") is cls:
+                continue  # the undecorated original
+            target = getattr(cls, "target", LINUX)
+            if target in chosen:
+                kept.addTest(test)
+
+    walk(tests)
+    return kept
+
+
+SKIPPED_ALL = 77  # ctest's SKIP_RETURN_CODE
+
+
+def main():
+    """unittest.main, except that when no chosen program is there to test the run
+    says why and ends with 77, so that ctest shows it as skipped, not passed."""
+    reasons = []
+    for target in chosen_targets():
+        try:
+            target.require()
+        except unittest.SkipTest as why:
+            reasons.append(str(why))
+            continue
+        unittest.main()
+    print("skipped: " + "; ".join(reasons or ["no program chosen"]))
+    sys.exit(SKIPPED_ALL)
+
+
+# ---------------------------------------------------------------------------
 # One run of the program
 
 
 class Run:
     """brelvo started in a fresh working directory on a display (or none)."""
 
-    def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None):
+    def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None,
+                 target=None):
         self.display = display
+        self.target = target or LINUX
         self.args = [str(a) for a in args]
         self.dir = tempfile.mkdtemp(prefix="brelvo-run-")
         if picture is not None:
@@ -450,7 +782,7 @@ class Run:
         if env is not None:
             self.env = env
         elif display is not None:
-            self.env = display.env()
+            self.env = self.target.env(display)
         else:
             raise ValueError("a run needs a display or an explicit environment")
         self.process = None
@@ -470,7 +802,7 @@ class Run:
         self.stop()
 
     def start(self):
-        self.process = subprocess.Popen([brelvo_bin()] + self.args, cwd=self.dir, env=self.env,
+        self.process = subprocess.Popen(self.target.command(self.args), cwd=self.dir, env=self.env,
                                         stdout=self._out, stderr=self._err,
                                         stdin=subprocess.DEVNULL)
         return self
@@ -525,18 +857,18 @@ class Run:
             raise AssertionError("brelvo ended with %d before expected%s"
                                  % (self.process.returncode, self.describe()))
 
-    def wait_for_window(self, name="brelvo", timeout=30):
-        """The id of this run's visible window with exactly this caption."""
+    def wait_for_window(self, timeout=30):
+        """The id of this run's visible top-level window."""
         def find():
             self._ended_early()
-            search = ["xdotool", "search", "--all", "--onlyvisible", "--name", "^%s$" % name]
+            search = ["xdotool", "search", "--all", "--onlyvisible"] + self.target.window_search
             found = self.display.x(search, check=False).stdout.split()
             if len(found) > 1:  # another program's window too: ours carries our pid
                 found = self.display.x(search + ["--pid", str(self.process.pid)],
                                        check=False).stdout.split()
             return found[0] if len(found) == 1 else None
 
-        self.window = wait_until(find, timeout, "a visible window named " + name, 0.1)
+        self.window = wait_until(find, timeout, "a visible window of " + self.target.title, 0.1)
         return self.window
 
     def wait_for_log_line(self, pattern, timeout=30):
@@ -619,6 +951,15 @@ class Run:
             limits.append((int(match.group(1)), int(match.group(2))) if match else None)
         return tuple(limits)
 
+    def frame_hints(self):
+        """(functions, decorations) the window asks of the window manager through
+        _MOTIF_WM_HINTS, or None where it leaves either to the manager."""
+        out = self.display.x(["xprop", "-id", self.window, "_MOTIF_WM_HINTS"]).stdout
+        values = [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", out)]
+        if len(values) < 3 or values[0] & 3 != 3:
+            return None
+        return values[1], values[2]
+
     def title(self):
         out = self.display.x(["xprop", "-id", self.window, "_NET_WM_NAME", "WM_NAME"]).stdout
         return re.findall(r'= "(.*)"', out)
@@ -667,13 +1008,32 @@ PRESENTED = r"presented (\d+) frames in (\d+) ms"
 
 
 class RunTestCase(unittest.TestCase):
-    """Starting brelvo and ending it with Escape, for tests on any display."""
+    """Starting brelvo and ending it with Escape, for tests on any display.
+    `target` is the program under test (see on_each_target)."""
+
+    target = LINUX
+
+    @classmethod
+    def setUpClass(cls):
+        cls.target.require()
+
+    def new_run(self, args=(), picture=SPINNER_PICTURE, files=None, display=None):
+        """A run of the target, not started yet, stopped when the test ends."""
+        display = display or self.display
+        self.target.attach(display)
+        run = Run(display, args, picture, files, target=self.target)
+        self.addCleanup(run.stop)
+        return run
+
+    def only_on(self, *names, why):
+        """Skips the test for the other targets, saying why."""
+        if self.target.name not in names:
+            self.skipTest(why)
 
     def start_run(self, args=(), picture=SPINNER_PICTURE, files=None, prepare=None,
                   display=None):
         """brelvo started with its window up; prepare(folder) runs before the start."""
-        run = Run(display or self.display, args, picture, files)
-        self.addCleanup(run.stop)
+        run = self.new_run(args, picture, files, display)
         if prepare:
             prepare(run.dir)
         run.start()
@@ -692,6 +1052,7 @@ class DesktopTestCase(RunTestCase):
 
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.display = Display(SCREEN_32, wm=True)
         cls.display.start()
 

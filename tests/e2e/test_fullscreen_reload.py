@@ -9,15 +9,16 @@ The other program is an xmessage window raised over the picture, so that after
 switching back the picture is on screen only if the kit has drawn it again.
 The picture is checked before the window's place, so that a window which does
 not fill the screen again still shows whether the reload worked. Scaling, the
-hidden cursor and the mode switch are test_pixels.py's.
+hidden cursor and the mode switch are test_pixels.py's. The cases run for the
+Linux program and for brelvo.exe under Wine.
 """
 
 import os
 import re
 import time
-import unittest
 
 import harness as h
+from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 NAVY = (0, 0, 128)
 ORANGE = (255, 128, 0)  # the other program's background
@@ -33,7 +34,15 @@ NEW_PICTURE = h.Blocks(240, 120, [
     (0, 0, 120, 120, (40, 60, 220)),
     (120, 0, 120, 120, (40, 200, 60)),
 ])
-FRAME = h.CLIENT_SIZE
+FRAME = CLIENT = h.CLIENT_SIZE
+HOLDING = "window inactive: holding"
+ACTIVE_AGAIN = "window active again"
+
+
+def last_activity(run):
+    """The kit's last word on whether it holds: HOLDING, ACTIVE_AGAIN or None."""
+    said = [line for line in run.log_lines() if line in (HOLDING, ACTIVE_AGAIN)]
+    return said[-1] if said else None
 
 
 def write_file(path, content):
@@ -75,11 +84,19 @@ def frame_difference(shot, window_size, picture):
     return None
 
 
-class ReloadAfterSwitchingBack(h.RunTestCase):
+class SwitchingTestCase(h.RunTestCase):
+    """A full-screen run on a display of the class's own, another program to
+    switch to, and the way back."""
+
+    modes = ()  # sizes of display modes to offer besides the server's own
+
     @classmethod
     def setUpClass(cls):
+        super().setUpClass()
         cls.display = h.Display("1024x768x24", wm=True)
         cls.display.start()
+        for size in cls.modes:
+            cls.display.add_mode(*size)
 
     @classmethod
     def tearDownClass(cls):
@@ -114,16 +131,21 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
         other = h.OtherProgram(self, self.display, "800x600+112+84")
         # The full-screen window leaving the full screen may take the focus straight
         # back; a user would click the other window again, so activate it again.
-        holding = r"^window inactive: holding$"
+        # Held means: the kit's last word is that it holds, and X agrees that the
+        # other program has the focus.
+        def held():
+            focus = self.display.x(["xdotool", "getwindowfocus"]).stdout.strip()
+            return last_activity(run) == HOLDING and focus == other.window
+
         for _ in range(5):
             other.activate()
             try:
-                run.wait_for_log_line(holding, timeout=5)
+                h.wait_until(held, 5, "the kit to hold")
                 return other
             except AssertionError:
                 pass
         try:
-            run.wait_for_log_line(holding, timeout=5)
+            h.wait_until(held, 5, "the kit to hold")
         except AssertionError as error:
             focus = self.display.x(["xdotool", "getwindowfocus"]).stdout.strip()
             raise AssertionError("%s; X focus is on %s (brelvo %s, the other program %s)%s" % (
@@ -131,8 +153,10 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
         return other
 
     def switch_back(self, run):
+        before = run.log_lines().count(ACTIVE_AGAIN)
         self.display.x(["xdotool", "windowactivate", "--sync", run.window])
-        run.wait_for_log_line(r"^window active again$")
+        h.wait_until(lambda: run.log_lines().count(ACTIVE_AGAIN) > before, 30,
+                     "the kit to be active again")
 
     def assert_fills_the_screen(self, run):
         def placed():
@@ -145,13 +169,18 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
             raise AssertionError("%s: it is at %r (x, y, width, height); %s" % (
                 error, run.geometry(), state)) from None
 
+
+
+@h.on_each_target
+class ReloadAfterSwitchingBack(SwitchingTestCase):
     def test_a_replaced_file_is_shown_after_switching_back(self):
         run = self.start_full_screen()
-        path = os.path.join(os.path.realpath(run.dir), "brelvo.bmp")
+        path = os.path.join(run.dir, "brelvo.bmp")
         self.switch_away(run)
         write_file(path, NEW_PICTURE.bmp())
         self.switch_back(run)
-        run.wait_for_log_line(r'^reloaded picture 0 from "%s"$' % re.escape(path))
+        run.wait_for_log_line(r'^reloaded picture 0 from "%s"$'
+                              % re.escape(self.target.path_seen(path)))
         self.wait_for_frame(run, NEW_PICTURE)
         self.assert_fills_the_screen(run)
         self.wait_for_frame(run, NEW_PICTURE)
@@ -159,7 +188,8 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
 
     def test_a_file_gone_or_unreadable_keeps_the_picture_in_memory(self):
         cases = [
-            ("gone", None, r"cannot open: No such file or directory"),
+            # The system's own words: strerror on Linux, FormatMessage on Windows.
+            ("gone", None, r"cannot open: .*(No such file|not found|cannot find)"),
             ("garbage", b"\x00garbage\xff" * 100, r"not a picture"),
             ("cut short", NEW_PICTURE.bmp()[:200], r"BMP.* bytes"),
         ]
@@ -168,17 +198,20 @@ class ReloadAfterSwitchingBack(h.RunTestCase):
                 run = self.start_full_screen()
                 other = None
                 try:
-                    path = os.path.join(os.path.realpath(run.dir), "brelvo.bmp")
+                    path = os.path.join(run.dir, "brelvo.bmp")
                     other = self.switch_away(run)
                     if content is None:
                         os.remove(path)
                     else:
                         write_file(path, content)
+                    # Only what happens from the switch back on counts: a window
+                    # that took the focus straight back has reloaded the old file.
+                    mark = len(run.log_lines())
                     self.switch_back(run)
                     run.wait_for_log_line(
                         r'^reloading picture 0 failed, keeping the one in memory: "%s": .*%s'
-                        % (re.escape(path), why))
-                    self.assertFalse([line for line in run.log_lines()
+                        % (re.escape(self.target.path_seen(path)), why))
+                    self.assertFalse([line for line in run.log_lines()[mark:]
                                       if line.startswith("reloaded picture")], run.describe())
                     self.wait_for_frame(run, OLD_PICTURE)
                     self.assert_fills_the_screen(run)
@@ -276,8 +309,30 @@ class TenSwitchesInARow(h.RunTestCase):
         self.assertLessEqual(frames, FRAME_RATE * active / 1000 * 1.1 + 10, run.describe())
 
     def wait_for_frame(self, run, picture, timeout=30):
-        ReloadAfterSwitchingBack.wait_for_frame(self, run, picture, timeout)
+        SwitchingTestCase.wait_for_frame(self, run, picture, timeout)
+
+
+@h.on_each_target
+class ModeWhileSwitchedAway(SwitchingTestCase):
+    modes = [CLIENT]
+
+    def test_the_desktop_mode_is_back_while_switched_away(self):
+        home = self.display.screen_size()
+
+        def screen_at(size):
+            h.wait_until(lambda: self.display.screen_size() == size, 30,
+                         "the screen at %d x %d" % size)
+
+        run = self.start_full_screen()
+        screen_at(CLIENT)
+        self.switch_away(run)
+        screen_at(home)
+        self.switch_back(run)
+        screen_at(CLIENT)
+        self.wait_for_frame(run, OLD_PICTURE)
+        self.end_with_escape(run)
+        screen_at(home)
 
 
 if __name__ == "__main__":
-    unittest.main()
+    h.main()

@@ -1,12 +1,16 @@
 """Exact pixels on screen: the 16-bit pixel format, the colour key at both
 formats, and full screen (whole-factor scaling on black, 16-bit colours, hidden
-cursor, a real 640 x 480 mode switch and its undoing). Screenshots are read from
-XWD files value by value; converters round 16-bit values their own way.
+cursor, a real 640 x 480 mode switch and its undoing), for the Linux program and
+for brelvo.exe under Wine. Screenshots are read from XWD files value by value;
+converters round 16-bit values their own way. Under Wine on a 24-bit X server a
+16-bit frame shows widened by bit replication (0x7BEF as 123, 125, 123), which
+is what the 5-6-5 reduction below undoes; Wine's 16-bit display modes are
+simulated over the 24-bit server.
 """
 
-import unittest
 
 import harness as h
+from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 # On magenta: a block a few steps from magenta (the same colour once reduced to
 # 5-6-5) and a green block that stays at every format.
@@ -45,6 +49,7 @@ def first_difference(shot, expected):
     return None
 
 
+@h.on_each_target
 class WindowPixels(h.RunTestCase):
     def test_background_on_a_16_bit_screen_is_the_565_reduction(self):
         cases = [
@@ -70,7 +75,7 @@ class WindowPixels(h.RunTestCase):
             with self.subTest(screen=screen), h.Display(screen, wm=True) as display:
                 run = self.start_run(STILL_AT_SCALE_1_ON_NAVY, KEYED_PICTURE, display=display)
                 shot = run.wait_for_shot(lambda s: s.count(s.pack(GREEN)) > 0, "the green block")
-                run.screenshot(save_as="colour_key_" + screen)
+                run.screenshot(save_as="colour_key_%s_%s" % (self.target.name, screen))
                 near = shot.pack(NEAR_MAGENTA)
                 stays = shot.count(near) == 24 * 16
                 self.assertEqual(stays, near_magenta_stays,
@@ -87,6 +92,7 @@ def frame_place(screen_size):
     return factor, (screen_size[0] - width) // 2, (screen_size[1] - height) // 2, width, height
 
 
+@h.on_each_target
 class FullScreen(h.RunTestCase):
     def check_frame(self, shot, screen_size):
         """The whole screen is the grey 640 x 480 frame at 16 bits, scaled by a whole
@@ -97,6 +103,9 @@ class FullScreen(h.RunTestCase):
         self.assertEqual(h.reduce_565(shot.unpack(grey)), 0x7BEF, hex(grey))
         if shot.bits_per_pixel == 32:
             self.assertNotEqual(grey, shot.pack(GREY), "the grey was not reduced to 16 bits")
+            # Shown on a 24-bit screen, a 5-6-5 value is widened by repeating its high
+            # bits: 0x7BEF is (123, 125, 123), exactly.
+            self.assertEqual(shot.rgb(left, top), h.widen_565(0x7BEF))
         black = shot.count(0)
         self.assertEqual(black, shot.width * shot.height - width * height, "black outside")
         frame = shot.crop(left, top, width, height)
@@ -114,6 +123,24 @@ class FullScreen(h.RunTestCase):
                     self.assertTrue(rows[y][offset::factor] == rows[y][0::factor],
                                     "frame row %d is not in blocks of %d" % (y, factor))
         return frame
+
+    def screen_shot(self, run, accept, what):
+        """The whole screen, once accept(shot) holds. Where the root window does not
+        show the program's pixels (Wine), its full-screen window is taken instead,
+        after checking that it covers the screen."""
+        if self.target.root_screenshots:
+            return run.wait_for_shot(accept, what, root=True)
+        return run.wait_for_shot(accept, what)
+
+    def save_screen(self, run, name):
+        if self.target.root_screenshots:
+            run.display.screenshot(save_as=name)
+        else:
+            run.screenshot(save_as=name)
+
+    def assert_screen_back(self, display, size):
+        h.wait_until(lambda: display.screen_size() == size, 30,
+                     "the screen back at %d x %d" % size)
 
     # screen, window manager, a real 640 x 480 mode offered: with no window manager
     # to act on the full-screen request the kit places the window itself.
@@ -145,22 +172,22 @@ class FullScreen(h.RunTestCase):
                 display.pointer_to(*centre)
                 h.wait_until(lambda: run.geometry() == (0, 0) + size, 30,
                              "the window over the whole display")
-                shot = run.wait_for_shot(
-                    lambda s: s.pixel(*centre) != 0 and s.pixel(left, top) != 0
+                shot = self.screen_shot(
+                    run, lambda s: s.pixel(*centre) != 0 and s.pixel(left, top) != 0
                     and s.pixel(left + 640 * factor - 1, top + 480 * factor - 1) != 0,
-                    "the frame on the screen", root=True)
-                display.screenshot(save_as="full_screen_%s_%s_%s" % (
-                    screen, "wm" if wm else "no_wm", "mode" if mode else "scaled"))
+                    "the frame on the screen")
+                self.save_screen(run, "full_screen_%s_%s_%s_%s" % (
+                    self.target.name, screen, "wm" if wm else "no_wm",
+                    "mode" if mode else "scaled"))
                 self.check_frame(shot, size)
                 self.assertFalse(display.cursor_shown(), "the cursor shows in full screen")
                 self.end_with_escape(run)
-                self.assertEqual(display.screen_size(), desktop)
+                self.assert_screen_back(display, desktop)
 
     def test_escape_held_at_start_restores_the_mode(self):
         with h.Display("1024x768x24", wm=True) as display:
             display.add_mode(640, 480)
-            run = h.Run(display, FULL_SCREEN_STILL)
-            self.addCleanup(run.stop)
+            run = self.new_run(FULL_SCREEN_STILL, display=display)
             display.x(["xdotool", "keydown", "Escape"])
             try:
                 run.start()
@@ -168,8 +195,7 @@ class FullScreen(h.RunTestCase):
             finally:
                 display.x(["xdotool", "keyup", "Escape"])
             self.assertEqual(code, 0, run.describe())
-            self.assertEqual(display.screen_size(), (1024, 768))
-
+            self.assert_screen_back(display, (1024, 768))
 
 if __name__ == "__main__":
-    unittest.main()
+    h.main()

@@ -1,7 +1,8 @@
 """The spinner end to end: the real binary in a window under Xvfb with evilwm,
-driven by real key presses. Covers the window, the colours on screen, turning,
-the size keys and every way the program ends. Exact 16-bit pixels and full
-screen are in test_pixels.py; finer window life in test_window_life.py.
+driven by real key presses, once as the Linux program and once as brelvo.exe
+under Wine. Covers the window, the colours on screen, turning, the size keys
+and every way the program ends. Exact 16-bit pixels and full screen are in
+test_pixels.py; finer window life in test_window_life.py.
 """
 
 import os
@@ -9,10 +10,12 @@ import re
 import unittest
 
 import harness as h
+from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 FAILURE_WORDS = r"(?i)fail|cannot|can't|could not|couldn't|unable|error|not found|no such|missing"
 
 
+@h.on_each_target
 class SpinnerInAWindow(h.DesktopTestCase):
     def opaque_pixels(self, shot, background):
         return shot.width * shot.height - shot.count(shot.pack(background))
@@ -23,6 +26,14 @@ class SpinnerInAWindow(h.DesktopTestCase):
         x, y, width, height = run.geometry()
         self.assertEqual((width, height), h.CLIENT_SIZE)
         self.assertEqual(run.size_limits(), (h.CLIENT_SIZE, h.CLIENT_SIZE), "resizable")
+        if self.target.names_frame_boxes:
+            # Motif's bits: move 4, minimise 8, maximise 16, close 32, resize 2;
+            # decorations: title 8, system menu 16, minimise 32, maximise 64, resize 4.
+            hints = run.frame_hints()
+            self.assertIsNotNone(hints, "the window names no frame boxes")
+            functions, decorations = hints
+            self.assertEqual(functions & (4 | 8 | 16 | 32 | 2), 4 | 8 | 32, hex(functions))
+            self.assertEqual(decorations & (8 | 16 | 32 | 64 | 4), 8 | 16 | 32, hex(decorations))
         screen_w, screen_h = self.display.screen_size()
         # evilwm adds a one-pixel border; a window manager may nudge a little more.
         self.assertLessEqual(abs(x - (screen_w - width) // 2), 8, (x, y))
@@ -43,7 +54,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
                 shot = run.wait_for_colour_at(2, 2, background)
                 shot = run.wait_for_shot(
                     lambda s: s.pixel(*h.CENTRE) == s.pack(h.HUB), "the picture's hub at the centre")
-                run.screenshot(save_as="spinner_%d_%d_%d" % background)
+                run.screenshot(save_as="spinner_%s_%d_%d_%d" % ((self.target.name,) + background))
                 for corner in ((0, 0), (639, 0), (0, 479), (639, 479)):
                     self.assertEqual(shot.pixel(*corner), shot.pack(background), corner)
                 colours = set(shot.histogram())
@@ -73,10 +84,20 @@ class SpinnerInAWindow(h.DesktopTestCase):
         run = self.start_run([0.4, 127, 127, 127, 0.02, 0])
         shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
         start = self.opaque_pixels(shot, background)
-        # The keypad's arrows are other keys.
-        run.hold_key("KP_Up")
-        run.hold_key("KP_Down")
-        self.assertEqual(self.opaque_pixels(run.screenshot(), background), start)
+        # The keypad's arrows are other keys, with NumLock off (arrows printed on
+        # them) and on (digits). xdotool would toggle NumLock itself to reach a
+        # keysym of the other state, so each state is set first and its own keysyms sent.
+        for numlock, keys in ((False, ("KP_Up", "KP_Down")), (True, ("KP_8", "KP_2"))):
+            if numlock:
+                self.display.x(["xdotool", "key", "Num_Lock"])
+            try:
+                for key in keys:
+                    run.hold_key(key)
+            finally:
+                if numlock:
+                    self.display.x(["xdotool", "key", "Num_Lock"])
+            self.assertEqual(self.opaque_pixels(run.screenshot(), background), start,
+                             "changed by %s" % " and ".join(keys))
 
         def hold_until(key, accept):
             size = start
@@ -95,13 +116,41 @@ class SpinnerInAWindow(h.DesktopTestCase):
         run = self.start_run()
         run.wait_for_colour_at(*h.CENTRE, h.HUB)
         self.assertGreater(self.end_with_escape(run), 0)
+        # The same log from both programs: milliseconds, a colon, tabs for nesting,
+        # the message, CR LF; from Initialise to shut down, times never going back.
+        text = run.log_text()
+        lines = text.split("\r\n")
+        self.assertEqual(lines[-1], "", "the log does not end with CR LF")
+        times = []
+        for line in lines[:-1]:
+            self.assertRegex(line, r"^\d+:\t*[^\t\r\n]+$")
+            times.append(int(line.split(":", 1)[0]))
+        self.assertEqual(times, sorted(times), text)
+        messages = run.log_lines()
+        self.assertEqual((lines[0], messages[-1]), ("0:Initialise", "shut down"), text)
+        for message in ("ready", "first present", "ShutDown"):
+            self.assertIn(message, messages)
 
     def test_close_request_ends_with_0(self):
-        run = self.start_run()
-        run.wait_for_colour_at(*h.CENTRE, h.HUB)
-        run.close_window()
-        self.assertEqual(run.wait_for_exit(), 0, run.describe())
-        run.wait_for_log_line(h.PRESENTED, timeout=5)
+        def alt_f4(run):
+            run.focus()
+            self.display.x(["xdotool", "key", "alt+F4"])
+
+        cases = [
+            ("close box", lambda run: run.close_window()),  # what the title bar's box sends
+            ("Alt+F4", alt_f4),
+            ("the session ending", self.target.end_session),
+        ]
+        for name, close in cases:
+            with self.subTest(name):
+                if name == "Alt+F4" and not self.target.alt_f4_closes:
+                    self.skipTest("on X11 Alt+F4 is the window manager's, and evilwm binds none")
+                run = self.start_run()
+                run.wait_for_colour_at(*h.CENTRE, h.HUB)
+                close(run)
+                self.assertEqual(run.wait_for_exit(), 0, run.describe())
+                run.wait_for_log_line(h.PRESENTED, timeout=5)
+                self.assertEqual(run.log_lines()[-1], "shut down", run.describe())
 
     def test_missing_picture_shows_only_the_box(self):
         background = (127, 127, 127)
@@ -113,18 +162,23 @@ class SpinnerInAWindow(h.DesktopTestCase):
         # One line for a user at a terminal: the file and the reason.
         told = run.stderr().splitlines()
         self.assertEqual(len(told), 1, run.describe())
-        self.assertRegex(told[0], r'^brelvo: .*"brelvo\.bmp": .*No such file or directory')
+        self.assertRegex(told[0], r'^brelvo: .*"brelvo\.bmp": cannot open: '
+                         r'(No such file or directory|File not found|.*cannot find the file)')
         self.end_with_escape(run)
 
     def test_escape_held_at_start_ends_before_any_frame(self):
-        run = h.Run(self.display)
-        self.addCleanup(run.stop)
-        self.display.x(["xdotool", "keydown", "Escape"])
-        try:
-            run.start()
-            code = run.wait_for_exit()
-        finally:
-            self.display.x(["xdotool", "keyup", "Escape"])
+        # On a display of its own: once a Wine window has seen Escape go up, Wine
+        # keeps that state for its later windows until X sends the key again (its
+        # auto-repeat, 0.6 s on), so a new window would start blind to a key held
+        # before it; a fresh session shows what the kit does with a held key.
+        with h.Display(h.SCREEN_32, wm=True) as display:
+            run = self.new_run(display=display)
+            display.x(["xdotool", "keydown", "Escape"])
+            try:
+                run.start()
+                code = run.wait_for_exit()
+            finally:
+                display.x(["xdotool", "keyup", "Escape"])
         self.assertEqual(code, 0, run.describe())
         presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
         self.assertEqual(presented.group(1), "0", run.describe())
@@ -173,4 +227,4 @@ class SpinnerWithoutADisplay(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    h.main()

@@ -1,8 +1,10 @@
 """Window life end to end: one copy per display, the hold while the window has no
 focus or is minimised, the orderly end on a signal, the desktops a window cannot
 start on, a read-only working directory, and changes of the desktop's size while
-the window is open. Closing by request and a missing display are covered in
-test_spinner.py.
+the window is open. The one-copy rule and the hold run for the Linux program and
+for brelvo.exe under Wine; the rest concern the Linux program (the Windows
+program's display changes are test_display_change.py's). Closing by request and
+a missing display are covered in test_spinner.py.
 """
 
 import os
@@ -13,6 +15,7 @@ import time
 import unittest
 
 import harness as h
+from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 KIT_CLASS = "BrelvoKit"
 CLAIM = KIT_CLASS + " instance claim"  # the kit's unmapped window that holds a display
@@ -28,10 +31,13 @@ def visible_windows(display, name="brelvo"):
     return out.split()
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
 
 
 def opaque_pixels(shot, background=GREY):
@@ -47,9 +53,12 @@ class WindowLifeTest(h.DesktopTestCase):
         code = run.wait_for_exit()
         elapsed = time.monotonic() - started
         self.assertEqual(code, 0, run.describe())
-        self.assertLess(elapsed, 1.0, "the second copy took %.2f s to give up" % elapsed)
+        limit = self.target.gives_up_within
+        self.assertLess(elapsed, limit, "the second copy took %.2f s to give up" % elapsed)
+        self.assertEqual(run.log_text(), "", "the second copy touched its log")
 
 
+@h.on_each_target
 class OneCopyPerDisplay(WindowLifeTest):
     def claims(self):
         return self.display.x(["xdotool", "search", "--name", "^" + CLAIM + "$"],
@@ -57,8 +66,7 @@ class OneCopyPerDisplay(WindowLifeTest):
 
     def test_second_copy_ends_at_once_and_the_first_runs_on(self):
         first = self.start_run()
-        second = h.Run(self.display)
-        self.addCleanup(second.stop)
+        second = self.new_run()
         self.assert_ends_at_once_showing_nothing(second)
         # A user at a terminal is told, in one line; the first copy says nothing.
         self.assertEqual(second.stderr().splitlines(),
@@ -69,10 +77,10 @@ class OneCopyPerDisplay(WindowLifeTest):
         self.assertEqual(first.stderr(), "")
 
     def test_a_window_of_the_kit_class_from_another_program_counts(self):
+        self.only_on("linux", why="the X class is the Linux kit's; Windows classes are not X's")
         other = h.OtherProgram(self, self.display)
         self.display.x(["xdotool", "set_window", "--class", KIT_CLASS, other.window])
-        run = h.Run(self.display)
-        self.addCleanup(run.stop)
+        run = self.new_run()
         self.assert_ends_at_once_showing_nothing(run)
         self.assertEqual(visible_windows(self.display), [])
 
@@ -80,7 +88,8 @@ class OneCopyPerDisplay(WindowLifeTest):
         killed = self.start_run()
         killed.process.kill()
         self.assertEqual(killed.wait_for_exit(), -signal.SIGKILL)
-        # Its window and its claim go when the X server notices the closed connections.
+        # Its window and its claim go when the X server (or the wineserver) notices
+        # the closed connections.
         h.wait_until(lambda: not visible_windows(self.display) and not self.claims(), 30,
                      "the killed copy's window and claim to go")
         self.end_with_escape(self.start_run())
@@ -88,31 +97,43 @@ class OneCopyPerDisplay(WindowLifeTest):
     def test_copies_started_together_make_one_window(self):
         for round_ in range(3):
             with self.subTest(round=round_):
-                runs = [h.Run(self.display) for _ in range(3)]
-                for run in runs:
-                    self.addCleanup(run.stop)
-                for run in runs:
-                    run.start()
+                runs = [self.new_run() for _ in range(3)]
+                try:
+                    self.check_one_survives(runs)
+                finally:
+                    for run in runs:  # the next round starts on an empty display
+                        run.stop()
 
-                def settled():
-                    ended = [run for run in runs if run.process.poll() is not None]
-                    return len(ended) >= len(runs) - 1 and len(visible_windows(self.display)) == 1
+    def check_one_survives(self, runs):
+        for run in runs:
+            run.start()
 
-                h.wait_until(settled, 30, "all but one copy to end and one window to show")
-                survivors = [run for run in runs if run.process.poll() is None]
-                self.assertEqual(len(survivors), 1)
-                for run in runs:
-                    if run is not survivors[0]:
-                        self.assertEqual(run.process.returncode, 0, run.describe())
-                survivors[0].wait_for_window()
-                self.end_with_escape(survivors[0])
+        def settled():
+            ended = [run for run in runs if run.process.poll() is not None]
+            return len(ended) >= len(runs) - 1 and len(visible_windows(self.display)) == 1
+
+        try:
+            h.wait_until(settled, 30, "all but one copy to end and one window to show")
+        except AssertionError as error:
+            running = sum(1 for run in runs if run.process.poll() is None)
+            raise AssertionError("%s: %d of %d copies still running, %d windows" % (
+                error, running, len(runs), len(visible_windows(self.display)))) from None
+        survivors = [run for run in runs if run.process.poll() is None]
+        self.assertEqual(len(survivors), 1)
+        for run in runs:
+            if run is not survivors[0]:
+                self.assertEqual(run.process.returncode, 0, run.describe())
+        survivors[0].wait_for_window()
+        self.end_with_escape(survivors[0])
 
 
+@h.on_each_target
 class HoldWhileInactive(WindowLifeTest):
     def assert_idle(self, run, seconds=1.5):
-        before = cpu_seconds(run.process.pid)
+        pids = self.target.cpu_pids(run)
+        before = cpu_seconds(pids)
         time.sleep(seconds)
-        used = cpu_seconds(run.process.pid) - before
+        used = cpu_seconds(pids) - before
         self.assertLess(used, 0.1 * seconds, "%.2f s of CPU in %.1f s of hold" % (used, seconds))
 
     def hold_up_meanwhile(self):
@@ -197,8 +218,12 @@ class OrderlyEnds(WindowLifeTest):
                 self.assertGreater(int(presented.group(1)), 0)
                 self.assertTrue(run.log_text().endswith("\r\n"), run.describe())
 
+
+@h.on_each_target
+class ReadOnlyWorkingDirectory(WindowLifeTest):
     def test_read_only_working_directory_still_runs(self):
-        run = ReadOnlyRun(self.display)
+        self.target.attach(self.display)
+        run = ReadOnlyRun(self.display, target=self.target)
         self.addCleanup(run.stop)
         run.start()
         run.wait_for_window()
@@ -213,11 +238,9 @@ class ReadOnlyRun(h.Run):
 
     def start(self):
         os.chmod(self.dir, 0o555)
-        command = [h.brelvo_bin()] + self.args
+        command = self.target.command(self.args)
         if os.geteuid() == 0:
-            # Root writes anywhere unless it gives up overriding permissions.
-            command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
-                       "--inh-caps", "-dac_override,-dac_read_search"] + command
+            command = h.WITHOUT_OVERRIDE + command
         self.process = subprocess.Popen(command, cwd=self.dir, env=self.env, stdout=self._out,
                                         stderr=self._err, stdin=subprocess.DEVNULL)
         return self
@@ -227,16 +250,20 @@ class ReadOnlyRun(h.Run):
         super().stop()
 
 
-class DesktopsAWindowCannotUse(unittest.TestCase):
+@h.on_each_target
+class DesktopsAWindowCannotUse(h.RunTestCase):
     def test_small_or_8_bit_desktop_ends_with_255_showing_nothing(self):
-        cases = [("320x240x24", r"(?i)small|640"), ("1024x768x8", r"(?i)8 bits|bits per pixel|depth")]
+        cases = [("320x240x24", r"small|640"), ("1024x768x8", r"8 bits|bits per pixel|depth")]
         for screen, reason in cases:
             with self.subTest(screen=screen), h.Display(screen) as display:
-                run = h.Run(display)
-                self.addCleanup(run.stop)
+                run = self.new_run(display=display)
                 run.start()
-                self.assertEqual(run.wait_for_exit(), 255, run.describe())
-                self.assertTrue(any(re.search(reason, line) for line in run.log_lines()),
+                # Initialise's -1 is the exit code: 255 from main or from WinMain.
+                self.assertEqual(run.wait_for_exit(), self.target.exit_status(-1), run.describe())
+                self.assertTrue(any(re.search(reason, line, re.I) for line in run.log_lines()),
+                                run.describe())
+                # Started from a shell, the reason reaches it too.
+                self.assertTrue(re.search("cannot start: .*(%s)" % reason, run.stderr(), re.I),
                                 run.describe())
                 self.assertEqual(visible_windows(display), [])
 
@@ -247,13 +274,11 @@ class DesktopChanges(h.DesktopTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.modes = {size: cls.display.add_mode(*size) for size in ((900, 700), (320, 240))}
-        cls.output = re.search(r"^(\S+) connected", cls.display.x(["xrandr"]).stdout,
-                               re.M).group(1)
+        for size in ((900, 700), (320, 240)):
+            cls.display.add_mode(*size)
 
     def set_desktop(self, size):
-        mode = self.modes[size] if size in self.modes else "%dx%d" % size
-        self.display.x(["xrandr", "--output", self.output, "--mode", mode])
+        self.display.set_mode(*size)
 
     def tearDown(self):
         self.set_desktop((1024, 768))
@@ -277,4 +302,4 @@ class DesktopChanges(h.DesktopTestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    h.main()

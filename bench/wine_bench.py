@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""The Linux program and brelvo.exe under Wine, side by side on one Xvfb with
+evilwm: CPU per frame of the program, of Wine's server (and Wine's other
+processes), and of the X server; passes per second; peak resident memory.
+Prints a markdown table of medians and Windows / Linux ratios.
+
+Each run: start the program, wait for "first present" in its log, read the CPU
+times of every process concerned from /proc/<pid>/stat, wait a fixed interval,
+read them again, then end the program with Escape; the frames come from the
+log's closing "presented N frames in T ms" line. The two programs alternate, so
+drift in the machine's load is shared. Not a test: nothing here passes or fails.
+
+Needs BRELVO_BIN, BRELVO_WIN_BIN and WINEPREFIX in the environment (see
+run_wine_bench.sh, which builds both programs and sets them).
+"""
+
+import argparse
+import os
+import re
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
+
+import harness as h  # noqa: E402
+
+TICK = os.sysconf("SC_CLK_TCK")
+SETTINGS = {
+    "default": [],
+    "cover": [8, 127, 127, 127, 0.01, 1, 0],  # the picture covers the whole area
+}
+
+
+def cpu_seconds(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def peak_rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M).group(1))
+
+
+def wine_processes(prefix):
+    """{pid: name} of the processes in this Wine prefix, the server included."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environ = f.read().split(b"\0")
+            with open("/proc/%s/comm" % entry) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        if ("WINEPREFIX=" + prefix).encode() in environ:
+            found[int(entry)] = name
+    return found
+
+
+def measure(display, target, args, seconds, xvfb_pid):
+    run = h.Run(display, args, h.SPINNER_PICTURE, target=target)
+    try:
+        target.attach(display)
+        run.start()
+        run.wait_for_window(timeout=60)
+        run.wait_for_log_line(r"^first present$", timeout=60)
+        program = run.process.pid
+        wine = {}
+        if target is h.WINE:
+            wine = {pid: name for pid, name in wine_processes(target.prefix()).items()
+                    if pid != program}
+        groups = {
+            "program": [program],
+            "wineserver": [pid for pid, name in wine.items() if name.startswith("wineserver")],
+            "other Wine processes": [pid for pid, name in wine.items()
+                                     if not name.startswith("wineserver")],
+            "X server": [xvfb_pid],
+        }
+        before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+        started = time.monotonic()
+        time.sleep(seconds)
+        elapsed = time.monotonic() - started
+        after = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+        rss = peak_rss_kb(program)
+        run.hold_key("Escape")
+        code = run.wait_for_exit(60)
+        frames, loop_ms = map(int, run.wait_for_log_line(h.PRESENTED, timeout=10).groups())
+    finally:
+        run.stop()
+    if code != 0 or frames < 2:
+        raise RuntimeError("%s ended with %d after %d frames" % (target.name, code, frames))
+    passes = (frames - 1) / (loop_ms / 1000.0)
+    in_interval = passes * elapsed
+    result = {"passes_per_s": passes, "rss_mb": rss / 1024.0}
+    for group in groups:
+        result[group] = (after[group] - before[group]) / in_interval * 1000.0
+    result["all"] = sum(result[g] for g in groups)
+    return result
+
+
+def fmt(value, digits=3):
+    return "n/a" if value is None else "%.*f" % (digits, value)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--screens", default="1024x768x24,1024x768x16")
+    options = parser.parse_args()
+
+    results = {}  # (screen, setting, target) -> [result]
+    for screen in options.screens.split(","):
+        with h.Display(screen, wm=True) as display:
+            xvfb = display._xvfb.pid
+            for target in h.TARGETS:  # one unrecorded warm-up each: caches, Wine's start
+                measure(display, target, [], 1.0, xvfb)
+            for run in range(options.runs):
+                order = list(h.TARGETS) if run % 2 == 0 else list(reversed(h.TARGETS))
+                for setting, args in SETTINGS.items():
+                    for target in order:
+                        figures = measure(display, target, args, options.seconds, xvfb)
+                        results.setdefault((screen, setting, target.name), []).append(figures)
+                        print("[bench] %s %s %s run %d: %.3f ms program, %.2f passes/s"
+                              % (screen, setting, target.name, run + 1, figures["program"],
+                                 figures["passes_per_s"]), file=sys.stderr)
+
+    def med(screen, setting, name, key):
+        values = [r[key] for r in results.get((screen, setting, name), [])]
+        return statistics.median(values) if values else None
+
+    rows = [
+        ("CPU ms per frame: the program", "program", 3),
+        ("CPU ms per frame: wineserver", "wineserver", 3),
+        ("CPU ms per frame: Wine's other processes", "other Wine processes", 3),
+        ("CPU ms per frame: the X server", "X server", 3),
+        ("CPU ms per frame: all of these", "all", 3),
+        ("Passes per second", "passes_per_s", 2),
+        ("Peak resident memory of the program, MB", "rss_mb", 1),
+    ]
+    for screen in options.screens.split(","):
+        print()
+        print("Xvfb %s, median of %d runs of %g s:" % (screen, options.runs, options.seconds))
+        print()
+        header = "| Measure |"
+        for setting in SETTINGS:
+            header += " Linux, %s | Wine, %s | Wine / Linux |" % (setting, setting)
+        print(header)
+        print("|---" * (1 + 3 * len(SETTINGS)) + "|")
+        for title, key, digits in rows:
+            line = "| %s |" % title
+            for setting in SETTINGS:
+                linux, wine = med(screen, setting, "linux", key), med(screen, setting, "wine", key)
+                if key in ("wineserver", "other Wine processes"):
+                    line += " — | %s | |" % fmt(wine, digits)
+                    continue
+                ratio = wine / linux if linux and wine is not None else None
+                line += " %s | %s | %s |" % (fmt(linux, digits), fmt(wine, digits),
+                                            fmt(ratio, 2))
+            print(line)
+    print()
+    print("CPU from /proc/<pid>/stat (10 ms ticks) over the interval, per pass run in it. "
+          "Wine's other processes are its desktop, device and service processes.")
+
+
+if __name__ == "__main__":
+    main()
