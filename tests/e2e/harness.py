@@ -1025,6 +1025,16 @@ class RunTestCase(unittest.TestCase):
         self.addCleanup(run.stop)
         return run
 
+    def exit_code_with_key_held(self, run, key="Escape"):
+        """Starts run with the key already held down, as a user would, and returns
+        its exit code; the key goes up again whatever happens."""
+        run.display.x(["xdotool", "keydown", key])
+        try:
+            run.start()
+            return run.wait_for_exit()
+        finally:
+            run.display.x(["xdotool", "keyup", key])
+
     def only_on(self, *names, why):
         """Skips the test for the other targets, saying why."""
         if self.target.name not in names:

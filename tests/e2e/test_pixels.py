@@ -188,14 +188,9 @@ class FullScreen(h.RunTestCase):
         with h.Display("1024x768x24", wm=True) as display:
             display.add_mode(640, 480)
             run = self.new_run(FULL_SCREEN_STILL, display=display)
-            display.x(["xdotool", "keydown", "Escape"])
-            try:
-                run.start()
-                code = run.wait_for_exit()
-            finally:
-                display.x(["xdotool", "keyup", "Escape"])
-            self.assertEqual(code, 0, run.describe())
+            self.assertEqual(self.exit_code_with_key_held(run), 0, run.describe())
             self.assert_screen_back(display, (1024, 768))
+
 
 if __name__ == "__main__":
     h.main()

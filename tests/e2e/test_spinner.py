@@ -173,12 +173,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
         # before it; a fresh session shows what the kit does with a held key.
         with h.Display(h.SCREEN_32, wm=True) as display:
             run = self.new_run(display=display)
-            display.x(["xdotool", "keydown", "Escape"])
-            try:
-                run.start()
-                code = run.wait_for_exit()
-            finally:
-                display.x(["xdotool", "keyup", "Escape"])
+            code = self.exit_code_with_key_held(run)
         self.assertEqual(code, 0, run.describe())
         presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
         self.assertEqual(presented.group(1), "0", run.describe())
