@@ -24,16 +24,10 @@ void ReachParentConsole() {
     (void)ignored;
 }
 
-// 1 when the text could not be written, as other command-line tools do.
-int Print(const char* text) {
-    std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     ReachParentConsole();
-    if (const char* text = RequestedText(ReadRequest(commandLine))) return Print(text);
+    if (const char* text = RequestedText(ReadRequest(commandLine))) return PrintText(text);
     return RunSpinner(commandLine);
 }

@@ -2,6 +2,7 @@
 // black window: "--help" is not a number, so every setting read as 0.
 #include "usage.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -67,4 +68,9 @@ const char* RequestedText(Request request) {
         case Request::Run: break;
     }
     return nullptr;
+}
+
+int PrintText(const char* text) {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // What a command line asks for before any setting is read: the spinner itself,
-// or only the usage or the version text. Pure: the entry point does the printing,
-// because where text reaches a terminal is the platform's business.
+// or only the usage or the version text. All pure but PrintText; making standard
+// output reach a terminal at all is the platform entry's business.
 #pragma once
 
 enum class Request { Run, Usage, Version };
@@ -18,3 +18,7 @@ const char* VersionText();
 
 // The text a request asks for, or null for Run.
 const char* RequestedText(Request request);
+
+// Writes the text to standard output: 0, or 1 when it could not be written
+// (stdout closed or a full disk), as other command-line tools do.
+int PrintText(const char* text);
