@@ -545,6 +545,11 @@ class Target:
         """A file's path as the program names it, in its log."""
         return os.path.realpath(path)
 
+    def never_ran(self, run):
+        """True when the run ended before the program itself ran at all: a fault
+        of the system under it, not of the program, and worth one more start."""
+        return False
+
     def end_session(self, run):
         """What the program meets when the user's session ends: on Linux, SIGTERM
         from the session's manager."""
@@ -614,6 +619,14 @@ class WineTarget(Target):
     def path_seen(self, path):
         # Wine's drive Z: is the Unix root.
         return "Z:" + os.path.realpath(path).replace("/", "\\")
+
+    def never_ran(self, run):
+        # Wine ends a program with 1, silently, when the program's first call
+        # into user32 cannot open its own X connection; it happened once in a
+        # long CI run on a display that was up. brelvo itself never exits 1, and
+        # its first act after the one-copy check is to create AppLog.txt.
+        return (run.process.returncode == 1 and not run.stdout() and not run.stderr()
+                and not os.path.exists(os.path.join(run.dir, "AppLog.txt")))
 
     def end_session(self, run):
         # WM_QUERYENDSESSION and WM_ENDSESSION to every window, as at log-off;
@@ -802,10 +815,25 @@ class Run:
         self.stop()
 
     def start(self):
+        self._started_again = False
+        self._popen()
+        return self
+
+    def _popen(self):
         self.process = subprocess.Popen(self.target.command(self.args), cwd=self.dir, env=self.env,
                                         stdout=self._out, stderr=self._err,
                                         stdin=subprocess.DEVNULL)
-        return self
+
+    def _start_again_if_never_ran(self):
+        """Starts the program once more, saying so, when its system never let it
+        run; True when it did."""
+        if self._started_again or not self.target.never_ran(self):
+            return False
+        print("\n[harness] %s ended with %d before running at all; starting it again"
+              % (self.target.title, self.process.returncode), file=sys.stderr, flush=True)
+        self._started_again = True
+        self._popen()
+        return True
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -853,7 +881,7 @@ class Run:
     # --- waiting
 
     def _ended_early(self):
-        if self.process.poll() is not None:
+        if self.process.poll() is not None and not self._start_again_if_never_ran():
             raise AssertionError("brelvo ended with %d before expected%s"
                                  % (self.process.returncode, self.describe()))
 
@@ -885,7 +913,10 @@ class Run:
 
     def wait_for_exit(self, timeout=30):
         try:
-            return self.process.wait(timeout)
+            self.process.wait(timeout)
+            if self._start_again_if_never_ran():
+                self.process.wait(timeout)
+            return self.process.returncode
         except subprocess.TimeoutExpired:
             raise AssertionError("brelvo still running after %.0f s%s"
                                  % (timeout, self.describe())) from None
