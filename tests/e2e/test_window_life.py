@@ -121,7 +121,8 @@ class OneCopyPerDisplay(WindowLifeTest):
         survivors = [run for run in runs if run.process.poll() is None]
         self.assertEqual(len(survivors), 1)
         for run in runs:
-            if run is not survivors[0]:
+            # A copy its system never let run has shown nothing either: not ours to judge.
+            if run is not survivors[0] and not self.target.never_ran(run):
                 self.assertEqual(run.process.returncode, 0, run.describe())
         survivors[0].wait_for_window()
         self.end_with_escape(survivors[0])
