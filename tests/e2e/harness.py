@@ -800,6 +800,7 @@ class Run:
             raise ValueError("a run needs a display or an explicit environment")
         self.process = None
         self.window = None
+        self._started_again = False
         self._out = open(os.path.join(self.dir, "stdout.txt"), "wb")
         self._err = open(os.path.join(self.dir, "stderr.txt"), "wb")
 
@@ -815,12 +816,14 @@ class Run:
         self.stop()
 
     def start(self):
-        self._started_again = False
         self._popen()
         return self
 
+    def command(self):
+        return self.target.command(self.args)
+
     def _popen(self):
-        self.process = subprocess.Popen(self.target.command(self.args), cwd=self.dir, env=self.env,
+        self.process = subprocess.Popen(self.command(), cwd=self.dir, env=self.env,
                                         stdout=self._out, stderr=self._err,
                                         stdin=subprocess.DEVNULL)
 

@@ -10,7 +10,6 @@ a missing display are covered in test_spinner.py.
 import os
 import re
 import signal
-import subprocess
 import time
 import unittest
 
@@ -239,12 +238,11 @@ class ReadOnlyRun(h.Run):
 
     def start(self):
         os.chmod(self.dir, 0o555)
-        command = self.target.command(self.args)
-        if os.geteuid() == 0:
-            command = h.WITHOUT_OVERRIDE + command
-        self.process = subprocess.Popen(command, cwd=self.dir, env=self.env, stdout=self._out,
-                                        stderr=self._err, stdin=subprocess.DEVNULL)
-        return self
+        return super().start()
+
+    def command(self):
+        command = super().command()
+        return h.WITHOUT_OVERRIDE + command if os.geteuid() == 0 else command
 
     def stop(self):
         os.chmod(self.dir, 0o700)
