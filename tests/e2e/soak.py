@@ -23,7 +23,6 @@ import glob
 import os
 import random
 import re
-import subprocess
 import sys
 import time
 
@@ -168,11 +167,10 @@ def valgrind(args):
         run = h.Run(display, [], h.SPINNER_PICTURE)
         try:
             # The harness's own start, with valgrind in front of the binary.
-            run.process = subprocess.Popen(
-                ["valgrind", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
-                 "--num-callers=40", "--log-file=" + log_base + ".%p.log", h.brelvo_bin()],
-                cwd=run.dir, env=run.env, stdout=run._out, stderr=run._err,
-                stdin=subprocess.DEVNULL)
+            run.command = lambda: [
+                "valgrind", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
+                "--num-callers=40", "--log-file=" + log_base + ".%p.log", h.brelvo_bin()]
+            run.start()
             run.wait_for_window(timeout=120)
             time.sleep(args.valgrind_seconds)  # let it run a few seconds of frames
             run.hold_key("Escape", 1.0)  # long enough for a slow pass to see it
