@@ -6,10 +6,10 @@
 #include <initguid.h>  // the WIC GUIDs are defined here, not taken from a library
 #include <wincodec.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "../platform.h"
+#include "system_message.h"
 
 namespace {
 
@@ -18,10 +18,8 @@ bool Fail(std::string* why, const std::string& reason) {
     return false;
 }
 
-std::string Hresult(const char* what, HRESULT result) {
-    char text[64];
-    std::snprintf(text, sizeof text, " (HRESULT 0x%08lX)", static_cast<unsigned long>(result));
-    return std::string(what) + text;
+std::string Hresult(const std::string& what, HRESULT result) {
+    return what + ": " + HresultMessage(result);
 }
 
 // Releases a COM interface when it goes out of scope.
@@ -73,15 +71,15 @@ bool PlatformDecodeCodec(ImageKind kind, const uint8_t* data, size_t size,
     const GUID& container = kind == ImageKind::Png ? GUID_ContainerFormatPng
                                                    : GUID_ContainerFormatJpeg;
     hr = factory->CreateDecoder(container, nullptr, &decoder.p);
-    if (FAILED(hr)) return Fail(why, Hresult(("WIC cannot read " + name).c_str(), hr));
+    if (FAILED(hr)) return Fail(why, Hresult("WIC cannot read " + name, hr));
     hr = decoder->Initialize(stream.p, WICDecodeMetadataCacheOnDemand);
     ComRef<IWICBitmapFrameDecode> frame;
     if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &frame.p);
-    if (FAILED(hr)) return Fail(why, Hresult((name + " cannot be decoded").c_str(), hr));
+    if (FAILED(hr)) return Fail(why, Hresult(name + " cannot be decoded", hr));
     UINT width = 0;
     UINT height = 0;
     hr = frame->GetSize(&width, &height);
-    if (FAILED(hr)) return Fail(why, Hresult((name + " cannot be decoded").c_str(), hr));
+    if (FAILED(hr)) return Fail(why, Hresult(name + " cannot be decoded", hr));
     // The decoder may disagree with the header we peeked at; check what it found.
     if (!CheckImageLimits(kind, width, height, limits, why)) return false;
     ComRef<IWICFormatConverter> converter;
@@ -97,7 +95,7 @@ bool PlatformDecodeCodec(ImageKind kind, const uint8_t* data, size_t size,
     if (SUCCEEDED(hr))
         hr = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(image.xrgb.size() * 4),
                                    reinterpret_cast<BYTE*>(image.xrgb.data()));
-    if (FAILED(hr)) return Fail(why, Hresult((name + " cannot be converted").c_str(), hr));
+    if (FAILED(hr)) return Fail(why, Hresult(name + " cannot be converted", hr));
     for (uint32_t& pixel : image.xrgb) pixel &= 0x00FFFFFFu;  // BGRA in memory is 0xAARRGGBB
     *out = std::move(image);
     return true;

@@ -9,26 +9,13 @@
 #include <utility>
 
 #include "../platform.h"
+#include "system_message.h"
 
 namespace {
 
 bool Fail(std::string* why, const std::string& reason) {
     if (why != nullptr) *why = reason;
     return false;
-}
-
-std::string SystemMessage(DWORD error) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length) : "";
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    if (message.empty()) message = "error " + std::to_string(error);
-    return message;
 }
 
 bool IsMissing(DWORD error) {
@@ -64,6 +51,7 @@ std::string PlatformAbsolutePath(const std::string& name) {
 bool PlatformReadFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* out,
                       bool* missing, std::string* why) {
     *missing = false;
+    SetLastError(0);
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -72,6 +60,7 @@ bool PlatformReadFile(const std::string& path, size_t maxBytes, std::vector<uint
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return Fail(why, "is a directory, not a file");
+    SetLastError(0);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -88,6 +77,7 @@ bool PlatformReadFile(const std::string& path, size_t maxBytes, std::vector<uint
     if (GetFileType(file) != FILE_TYPE_DISK)
         return Fail(why, "is not a regular file (a pipe or device)");
     LARGE_INTEGER size{};
+    SetLastError(0);
     if (!GetFileSizeEx(file, &size))
         return Fail(why, "cannot find its size: " + SystemMessage(GetLastError()));
     if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > maxBytes)
@@ -111,6 +101,7 @@ bool PlatformReadFile(const std::string& path, size_t maxBytes, std::vector<uint
         }
         const size_t room = std::min<size_t>(bytes.size() - filled, 1u << 30);
         DWORD got = 0;
+        SetLastError(0);
         if (!ReadFile(file, bytes.data() + filled, static_cast<DWORD>(room), &got, nullptr))
             return Fail(why, "cannot read: " + SystemMessage(GetLastError()));
         if (got == 0) break;

@@ -19,6 +19,8 @@ bool PlatformAnotherCopyRuns() {
     if (g_claim != nullptr) return false;  // already ours
     if (FindWindowA(kKitWindowClass, nullptr) != nullptr) return true;
     const std::string name = std::string("Local\\") + kKitWindowClass + " instance claim";
+    // Cleared first: only this call's own code tells a claim that existed already.
+    SetLastError(0);
     HANDLE claim = CreateMutexA(nullptr, FALSE, name.c_str());
     if (claim == nullptr) return false;  // no claim to be had: the window check alone decides
     if (GetLastError() == ERROR_ALREADY_EXISTS) {

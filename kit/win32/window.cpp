@@ -12,6 +12,7 @@
 #include "../kit.h"
 #include "../platform.h"
 #include "kit_log.h"
+#include "system_message.h"
 
 namespace {
 
@@ -182,7 +183,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool RegisterKitClass() {
+// True when the class is there to use, registered now or by an earlier window of
+// this process; otherwise *error is the registration's own reason.
+bool RegisterKitClass(DWORD* error) {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
@@ -192,25 +195,38 @@ bool RegisterKitClass() {
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = kKitWindowClass;
-    return RegisterClassExA(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    SetLastError(0);
+    if (RegisterClassExA(&windowClass) != 0) return true;
+    *error = GetLastError();
+    return *error == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND MakeWindow(const ScreenMode& screen) {
+// The window, or null with *error the creation's own reason (cleared right before
+// it: a code read after a failure may otherwise be one an earlier call left).
+HWND MakeWindow(const ScreenMode& screen, DWORD* error) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND window = nullptr;
     if (g.fullscreen) {
-        return CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW, kKitWindowClass, g_caption.c_str(),
-                               kFullScreenStyle, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                               GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+        const int width = GetSystemMetrics(SM_CXSCREEN);
+        const int height = GetSystemMetrics(SM_CYSCREEN);
+        SetLastError(0);
+        window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_APPWINDOW, kKitWindowClass,
+                                 g_caption.c_str(), kFullScreenStyle, 0, 0, width, height, nullptr,
+                                 nullptr, instance, nullptr);
+    } else {
+        RECT frame{0, 0, kWidth, kHeight};
+        AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+        const int outerWidth = frame.right - frame.left;
+        const int outerHeight = frame.bottom - frame.top;
+        // The client area, not the frame, is centred on the desktop.
+        const int x = (screen.width - kWidth) / 2 + frame.left;
+        const int y = (screen.height - kHeight) / 2 + frame.top;
+        SetLastError(0);
+        window = CreateWindowExA(0, kKitWindowClass, g_caption.c_str(), kWindowStyle, x, y,
+                                 outerWidth, outerHeight, nullptr, nullptr, instance, nullptr);
     }
-    RECT frame{0, 0, kWidth, kHeight};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    // The client area, not the frame, is centred on the desktop.
-    const int x = (screen.width - kWidth) / 2 + frame.left;
-    const int y = (screen.height - kHeight) / 2 + frame.top;
-    return CreateWindowExA(0, kKitWindowClass, g_caption.c_str(), kWindowStyle, x, y, outerWidth,
-                           outerHeight, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) *error = GetLastError();
+    return window;
 }
 
 bool FailOpen(std::string* whyNot, const std::string& reason) {
@@ -269,14 +285,13 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
     }
     KitLog("screen pixel format: %s", PixelFormatName(g.format));
 
-    if (!RegisterKitClass())
-        return FailOpen(whyNot, "cannot register the window class (error " +
-                                    std::to_string(GetLastError()) + ")");
+    DWORD error = 0;
+    if (!RegisterKitClass(&error))
+        return FailOpen(whyNot, "cannot register the window class: " + SystemMessage(error));
     g.classRegistered = true;
-    g.window = MakeWindow(desktop);
+    g.window = MakeWindow(desktop, &error);
     if (g.window == nullptr)
-        return FailOpen(whyNot,
-                        "cannot create the window (error " + std::to_string(GetLastError()) + ")");
+        return FailOpen(whyNot, "cannot create the window: " + SystemMessage(error));
     ImmAssociateContextEx(g.window, nullptr, 0);  // no input method
     ResetKeyboard();
     if (fullscreen) CoverScreen();
