@@ -58,3 +58,8 @@ BRELVO_FUZZ_BUILD="$here/build/sanitize" "$here/fuzz/run_fuzz.sh" all "$fuzz_sec
 # runs above keep the fast one: they load no such libraries.
 ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
     ctest --test-dir "$here/build/sanitize" --output-on-failure
+
+echo "== Packages: the .deb and the Windows zip, and what they hold"
+# Installing them on a fresh system is tools/test_install.sh's (root, minutes).
+"$here/release.sh"
+"$here/tools/check_packages.sh"

@@ -28,35 +28,55 @@ Request ReadRequest(const char* commandLine) {
     return Request::Run;
 }
 
+const UsagePart* UsageParts(size_t* count) {
+    static const UsagePart parts[] = {
+        {"SYNOPSIS",
+         "Usage: brelvo [scale [red green blue [scale-step [turn-step [full-screen]]]]]\n"
+         "       brelvo --help | --version\n"},
+        {"DESCRIPTION",
+         "Shows brelvo.bmp from the working directory turning about the centre of a\n"
+         "640 x 480 area over a solid background.\n"},
+        {"SETTINGS",
+         "Up to seven numbers, read in order. With no command line at all each takes\n"
+         "its default; otherwise a number that is missing or cannot be read is 0, and\n"
+         "so is every number after it.\n"
+         "\n"
+         "  1  starting scale                                  0.4\n"
+         "  2  background red (only the low 8 bits count)      127\n"
+         "  3  background green                                127\n"
+         "  4  background blue                                 127\n"
+         "  5  scale step per frame while Up or Down is held   0.01\n"
+         "  6  turn step, degrees per frame                    1\n"
+         "  7  full screen when not 0                          0 (a window)\n"},
+        {"KEYS",
+         "Keys: Up bigger, Down smaller, Right turn clockwise, Left turn\n"
+         "anticlockwise, Escape end. Only the dedicated arrow keys count.\n"},
+        {"EXIT STATUS",
+         "Exit codes: 0 after Escape or closing the window, and at once when another\n"
+         "copy is already running; -1 (255 in a Unix shell) when the program cannot\n"
+         "start, with the reason on standard error and in the log.\n"},
+        {"FILES",
+         "Files, all in the working directory: the picture brelvo.bmp (BMP, PNG or\n"
+         "JPEG; magenta is see-through), its optional opacity companion brelvo_a.bmp,\n"
+         "and the log AppLog.txt, made anew at each start.\n"},
+    };
+    *count = sizeof parts / sizeof parts[0];
+    return parts;
+}
+
 const char* UsageText() {
-    return "Usage: brelvo [scale [red green blue [scale-step [turn-step [full-screen]]]]]\n"
-           "       brelvo --help | --version\n"
-           "\n"
-           "Shows brelvo.bmp from the working directory turning about the centre of a\n"
-           "640 x 480 area over a solid background.\n"
-           "\n"
-           "Up to seven numbers, read in order. With no command line at all each takes\n"
-           "its default; otherwise a number that is missing or cannot be read is 0, and\n"
-           "so is every number after it.\n"
-           "\n"
-           "  1  starting scale                                  0.4\n"
-           "  2  background red (only the low 8 bits count)      127\n"
-           "  3  background green                                127\n"
-           "  4  background blue                                 127\n"
-           "  5  scale step per frame while Up or Down is held   0.01\n"
-           "  6  turn step, degrees per frame                    1\n"
-           "  7  full screen when not 0                          0 (a window)\n"
-           "\n"
-           "Keys: Up bigger, Down smaller, Right turn clockwise, Left turn\n"
-           "anticlockwise, Escape end. Only the dedicated arrow keys count.\n"
-           "\n"
-           "Exit codes: 0 after Escape or closing the window, and at once when another\n"
-           "copy is already running; -1 (255 in a Unix shell) when the program cannot\n"
-           "start, with the reason on standard error and in the log.\n"
-           "\n"
-           "Files, all in the working directory: the picture brelvo.bmp (BMP, PNG or\n"
-           "JPEG; magenta is see-through), its optional opacity companion brelvo_a.bmp,\n"
-           "and the log AppLog.txt, made anew at each start.\n";
+    // The parts one after another, a blank line between them.
+    static const std::string text = [] {
+        size_t count = 0;
+        const UsagePart* parts = UsageParts(&count);
+        std::string joined;
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0) joined += '\n';
+            joined += parts[i].text;
+        }
+        return joined;
+    }();
+    return text.c_str();
 }
 
 const char* VersionText() { return "brelvo " BRELVO_VERSION "\n"; }

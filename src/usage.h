@@ -3,14 +3,26 @@
 // output reach a terminal at all is the platform entry's business.
 #pragma once
 
+#include <cstddef>
+
 enum class Request { Run, Usage, Version };
 
 // Usage for exactly "--help" or "-h", Version for exactly "--version" (white space
 // around them aside); every other command line, including none, runs the spinner.
 Request ReadRequest(const char* commandLine);
 
-// The text for --help: the seven numbers and their defaults, the keys, the exit
-// codes and the files. Ends with a newline.
+// One part of the --help text with the heading the manual page shows it under,
+// so that the manual says exactly what --help says.
+struct UsagePart {
+    const char* heading;  // a manual page section: "SYNOPSIS", "KEYS", ...
+    const char* text;     // lines ending in newlines; lines indented by two spaces are a table
+};
+
+// The parts in order: synopsis, description, settings, keys, exit codes, files.
+const UsagePart* UsageParts(size_t* count);
+
+// The text for --help: the parts above, a blank line between them. Ends with a
+// newline.
 const char* UsageText();
 
 // "brelvo <version>" and a newline.

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the packages people install, both with the version of project(VERSION)
+# in CMakeLists.txt, into build/packages/:
+#   brelvo_<version>-1_<arch>.deb   the Linux program as a Debian package
+#   brelvo-<version>-win64.zip      brelvo.exe with the sample picture, README.txt, licence
+# Installs what is missing first, as run.sh and test.sh do. tools/check_packages.sh
+# looks inside them; tools/test_install.sh installs them on a fresh system.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/tools/ensure_packages.sh"
+# dpkg-dev and file: CPack reads the binary's library dependencies with them.
+ensure_packages "${BUILD_PACKAGES[@]}" dpkg-dev file mingw-w64
+
+out="$here/build/packages"
+jobs=$(nproc)
+
+# Each build of the program alone (no tests), then CPack in its own folder; only
+# the finished packages are copied out, so build/packages holds nothing else.
+package() {
+    local build=$1
+    shift
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >/dev/null
+    cmake --build "$build" -j"$jobs"
+    (cd "$build" && cpack -B "$build/cpack" >/dev/null)
+    find "$build/cpack" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' \) \
+        -exec cp {} "$out/" \;
+}
+
+rm -rf "$out"
+mkdir -p "$out"
+echo "== Debian package"
+package "$here/build/release-deb"
+echo "== Windows zip"
+package "$here/build/release-win" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake"
+echo "Packages in ${out#"$here/"}/:"
+ls -l "$out"
