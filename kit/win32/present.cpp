@@ -15,6 +15,7 @@
 #include "../platform.h"
 #include "kit_log.h"
 #include "pacing.h"
+#include "system_message.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ struct PresentState {
     int scale = 1;  // each back-buffer pixel is scale x scale there
     Spot offset;    // where the frame's top-left corner lands
     bool borderDue = true;  // the black border around a scaled frame goes up once per plan
+    bool noDeviceContext = false;  // the last present found none (and the log said so)
 };
 
 PresentState g;
@@ -150,15 +152,27 @@ Framebuffer& PresentBackBuffer() { return g.back; }
 int PlatformPresent() {
     if (g.window == nullptr) return -1;
     if (!g.compositor) WaitForFrameDeadline();
+    SetLastError(0);
     HDC dc = GetDC(g.window);
-    if (dc == nullptr) return -1;
+    if (dc == nullptr) {
+        // Once per spell of failures: the loop goes on presenting every frame.
+        if (!g.noDeviceContext)
+            KitLog("present: no device context for the window: %s",
+                   SystemMessage(GetLastError()).c_str());
+        g.noDeviceContext = true;
+        return -1;
+    }
+    g.noDeviceContext = false;
     Blit(dc);
     ReleaseDC(g.window, dc);
     GdiFlush();
-    if (g.compositor && FAILED(DwmFlush())) {
+    if (!g.compositor) return 0;
+    const HRESULT flushed = DwmFlush();
+    if (FAILED(flushed)) {
         // Composition went off (a full-screen mode, or the user turned it off).
         g.compositor = false;
-        KitLog("DwmFlush failed; pacing by the clock instead");
+        KitLog("DwmFlush failed (%s); pacing by the clock instead",
+               HresultMessage(flushed).c_str());
         StartPacing(g.refreshHz);
     }
     return 0;
