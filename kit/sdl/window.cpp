@@ -327,7 +327,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         const char* display = std::getenv("DISPLAY");
         const std::string where = display != nullptr && *display != '\0'
                                       ? "DISPLAY is \"" + std::string(display) + "\""
-                                      : std::string("DISPLAY is not set");
+                                      : std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return FailOpen(whyNot, "no display to show a window on (" + where +
                               "; SDL fell back to its invisible \"" + driver + "\" driver)");
     }
