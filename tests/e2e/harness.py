@@ -1,5 +1,6 @@
 """Running the real brelvo programs under Xvfb for end-to-end tests: the Linux
-binary, and the Windows one under Wine.
+binary, and the Windows one under Wine; the Linux binary on a headless Wayland
+compositor is a third target, in target_wayland.py.
 
 Holds the X server (with an optional window manager), one run of the program in
 its own working directory, screenshots read exactly from XWD files, real key
@@ -9,8 +10,8 @@ evilwm) are run as programs. What to check is left to the tests.
 
 The program under test is a Target: the Linux binary, or brelvo.exe under Wine
 on the same Xvfb. A test class decorated with @on_each_target runs once per
-target (as Class_linux and Class_wine); BRELVO_E2E_TARGETS (linux, wine or
-both, comma-separated) picks which run, and the Wine ones are skipped, visibly,
+target (as Class_linux, Class_wine and Class_wayland); BRELVO_E2E_TARGETS
+(linux, wine, wayland, comma-separated; linux and wine unless set) picks which run, and the Wine ones are skipped, visibly,
 when brelvo.exe was not built. Undecorated classes are the Linux program's.
 
 The binaries and the C helpers come from the environment that CMake sets:
@@ -453,6 +454,16 @@ class Display:
         out = self.x([tool("cursor_shown")]).stdout
         return out.startswith("shown")
 
+    # Real key events from the X server, as from a keyboard.
+    def key_down(self, key):
+        self.x(["xdotool", "keydown", key])
+
+    def key_up(self, key):
+        self.x(["xdotool", "keyup", key])
+
+    def tap(self, key):
+        self.x(["xdotool", "key", key])
+
 
 def save_png(xwd_path, name):
     """Keep a PNG for a human, when an artifacts folder is given."""
@@ -518,6 +529,10 @@ class Target:
     # from the Windows window's styles); the Linux program leaves the frame to the
     # manager, within its fixed size.
     names_frame_boxes = False
+    # Whether the tests can see the mouse cursor and the size limits the window
+    # asks of its manager (X tools can; nothing can from outside a Wayland client).
+    sees_cursor = True
+    shows_size_limits = True
 
     def require(self):
         """Raises unittest.SkipTest when this build is not there to test."""
@@ -530,6 +545,13 @@ class Target:
 
     def attach(self, display):
         """Prepares a display for this target's runs; called before the first."""
+
+    def desktop(self):
+        """A display of the usual kind for this target, not started yet."""
+        return Display(SCREEN_32, wm=True)
+
+    def make_run(self, display, args, picture, files):
+        return Run(display, args, picture, files, target=self)
 
     @staticmethod
     def exit_status(code):
@@ -1055,19 +1077,19 @@ class RunTestCase(unittest.TestCase):
         """A run of the target, not started yet, stopped when the test ends."""
         display = display or self.display
         self.target.attach(display)
-        run = Run(display, args, picture, files, target=self.target)
+        run = self.target.make_run(display, args, picture, files)
         self.addCleanup(run.stop)
         return run
 
     def exit_code_with_key_held(self, run, key="Escape"):
         """Starts run with the key already held down, as a user would, and returns
         its exit code; the key goes up again whatever happens."""
-        run.display.x(["xdotool", "keydown", key])
+        run.display.key_down(key)
         try:
             run.start()
             return run.wait_for_exit()
         finally:
-            run.display.x(["xdotool", "keyup", key])
+            run.display.key_up(key)
 
     def only_on(self, *names, why):
         """Skips the test for the other targets, saying why."""
@@ -1092,12 +1114,13 @@ class RunTestCase(unittest.TestCase):
 
 
 class DesktopTestCase(RunTestCase):
-    """One 32-bit display with evilwm shared by a class's tests."""
+    """One 32-bit display with evilwm (or the target's own kind of desktop)
+    shared by a class's tests."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.display = Display(SCREEN_32, wm=True)
+        cls.display = cls.target.desktop()
         cls.display.start()
 
     @classmethod
@@ -1135,3 +1158,9 @@ class OtherProgram:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+# The third target lives in its own module, which builds on this one.
+from target_wayland import WAYLAND  # noqa: E402
+
+TARGETS = TARGETS + (WAYLAND,)
