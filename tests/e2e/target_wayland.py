@@ -194,6 +194,10 @@ class Sway:
             except subprocess.TimeoutExpired:
                 self._keyboard.kill()
                 self._keyboard.wait()
+        if self._keyboard:
+            for pipe in (self._keyboard.stdin, self._keyboard.stdout, self._keyboard.stderr):
+                if not pipe.closed:
+                    pipe.close()
         if self._sway and self._sway.poll() is None:
             self._sway.terminate()
             try:
