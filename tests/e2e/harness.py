@@ -284,8 +284,24 @@ SPINNER_PICTURE = Blocks(160, 80, [
 # The X server
 
 
+# The X window managers the tests run under, by name: how to start each so that
+# it manages a bare Xvfb display. Display(wm=True) means evilwm.
+WINDOW_MANAGERS = {
+    # evilwm's default font is an alias for a Helvetica that only the optional
+    # font packages hold; "fixed" is in the base X fonts that test.sh installs.
+    "evilwm": ["evilwm", "-fn", "fixed"],
+    "openbox": ["openbox"],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+    "metacity": ["metacity", "--replace"],
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+    "i3": ["i3", "-c", "/dev/null"],  # its defaults, with no config file of its own
+}
+
+
 class Display:
-    """Xvfb on a display number it picks itself (-displayfd), optionally with evilwm."""
+    """Xvfb on a display number it picks itself (-displayfd), optionally with a
+    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS."""
 
     def __init__(self, screen=SCREEN_32, wm=False):
         self.screen = screen
@@ -342,21 +358,21 @@ class Display:
     def _start_wm(self):
         log_path = os.path.join(self._dir, "wm.log")
         log = open(log_path, "wb")
-        # evilwm's default font is an alias for a Helvetica that only the optional
-        # font packages hold; "fixed" is in the base X fonts that test.sh installs.
-        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log,
-                                    stderr=log, stdin=subprocess.DEVNULL)
+        name = "evilwm" if self.wm is True else self.wm
+        # A home of the display's own: some managers write their settings there.
+        self._wm = subprocess.Popen(WINDOW_MANAGERS[name], env=self.env(HOME=self._dir),
+                                    stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         log.close()
 
         def managing():
             if self._wm.poll() is not None:
                 with open(log_path, "rb") as f:
                     said = f.read().decode("utf-8", "replace").strip()
-                raise AssertionError("evilwm ended at start: " + said)
+                raise AssertionError(name + " ended at start: " + said)
             out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
             return "window id" in out
 
-        wait_until(managing, 30, "evilwm to manage the screen")
+        wait_until(managing, 30, name + " to manage the screen")
 
     def at_stop(self, action):
         self._at_stop.append(action)

@@ -92,8 +92,10 @@ class Sway:
     Offers what the shared tests ask of a display: env(), screenshot(),
     screen_size(), key_down(), key_up(), tap(), at_stop()."""
 
-    def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, config=()):
+    def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, xwayland=False, config=()):
         self.size = size
+        self.xwayland = xwayland
+        self.x_display = None  # XWayland's, when asked for
         self.tiling = tiling
         self.seat_keyboard = seat_keyboard
         self.config = list(config)
@@ -120,7 +122,7 @@ class Sway:
 
     def _config_text(self):
         lines = [
-            "xwayland disable",
+            "xwayland %s" % ("force" if self.xwayland else "disable"),
             "output %s resolution %dx%d position 0 0" % ((OUTPUT,) + self.size),
             # As evilwm under X: a one-pixel border and no title bar.
             "default_border pixel 1",
@@ -134,6 +136,7 @@ class Sway:
 
     def _start(self):
         user = _sway_user()
+        x_before = set(os.listdir("/tmp/.X11-unix")) if os.path.isdir("/tmp/.X11-unix") else set()
         self.runtime = tempfile.mkdtemp(prefix="brelvo-wl-")
         config = os.path.join(self._dir, "sway.config")
         with open(config, "w") as f:
@@ -169,11 +172,28 @@ class Sway:
             return False
 
         h.wait_until(up, 30, "sway to start")
+        if self.xwayland:
+            self._start_xwayland(user, x_before)
         if self.seat_keyboard:
             self._keyboard = subprocess.Popen(
                 [h.tool("virtual_keyboard")], env=self.env(), stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
             self._answer("ready")
+
+    def _start_xwayland(self, user, before):
+        """Finds the display XWayland took and lets our user in: it admits only
+        sway's user by itself."""
+        def new_display():
+            found = set(os.listdir("/tmp/.X11-unix")) - before
+            return sorted(found)[0] if found else None
+
+        self.x_display = ":" + h.wait_until(new_display, 30, "XWayland's display")[1:]
+        admit = ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid()).pw_name]
+        if user:
+            admit = ["runuser", "-u", user, "--", "env", "DISPLAY=" + self.x_display] + admit
+        h.wait_until(lambda: subprocess.run(admit, env=dict(os.environ, DISPLAY=self.x_display),
+                                            capture_output=True).returncode == 0,
+                     30, "XWayland to admit the tests")
 
     def _answer(self, expected):
         line = self._keyboard.stdout.readline().strip()
