@@ -4,9 +4,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-# Before anything else: without a display there is nothing to build for.
-if [ -z "${DISPLAY:-}" ]; then
-    echo "brelvo needs an X display; with none here, try: xvfb-run -a -s '-screen 0 1024x768x24' $0 $*" >&2
+# Before anything else: without a display there is nothing to build for. Either
+# an X display or a Wayland one will do (the program picks, see README.md).
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "brelvo needs a display (DISPLAY or WAYLAND_DISPLAY); with none here, try: xvfb-run -a -s '-screen 0 1024x768x24' $0 $*" >&2
     exit 1
 fi
 

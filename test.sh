@@ -9,7 +9,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
-    libxfixes-dev util-linux xfonts-base libc6-dbg mingw-w64 wine wine64
+    libxfixes-dev util-linux xfonts-base libc6-dbg mingw-w64 wine wine64 \
+    sway grim libxkbcommon-dev xwayland openbox fluxbox icewm metacity xfwm4 i3-wm dbus-daemon
 mapfile -t clang_companions < <(clang_companion_packages)
 ensure_packages "${clang_companions[@]}"
 

@@ -17,7 +17,7 @@ ensure_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
-                libxrandr-dev python3)
+                libxrandr-dev libwayland-dev wayland-protocols python3)
 
 # The major version of the installed clang, which names the packages that must
 # match it. Call after clang is installed.

@@ -178,10 +178,30 @@ SDL_Rect DisplayBounds() {
     return bounds;
 }
 
+// At least the whole display: a compositor running X clients (XWayland) only
+// pretends to switch modes, and gives a full-screen window its output's size.
 bool CoversDisplay(const SDL_Rect& bounds) {
     SDL_Rect where{};
-    return WindowGeometry(g.window, &where) && where.x == bounds.x && where.y == bounds.y &&
-           where.w == bounds.w && where.h == bounds.h;
+    return WindowGeometry(g.window, &where) && where.x <= bounds.x && where.y <= bounds.y &&
+           where.x + where.w >= bounds.x + bounds.w && where.y + where.h >= bounds.y + bounds.h;
+}
+
+// The window's real size is what counts, not the mode it asked for: where the
+// window manager made it larger than the 640 x 480 mode, that mode was not real,
+// and the frame is scaled on the desktop instead, centred in the whole window.
+void FollowRealSize() {
+    SDL_Rect where{};
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(g.window, &width, &height);
+    if (!g.realMode || !WindowGeometry(g.window, &where) || (where.w <= width && where.h <= height))
+        return;
+    KitLog("full screen: the window is %d x %d, not the mode's %d x %d; filling the desktop "
+           "instead",
+           where.w, where.h, width, height);
+    SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    g.realMode = false;
+    NoteWindowSurfaceChanged();
 }
 
 // SDL leaves the full-screen window's place to the window manager. With none, or
@@ -234,6 +254,7 @@ void ReturnToFullScreen() {
         KitLog("switching back to 640 x 480 failed: %s", SDL_GetError());
     SDL_RaiseWindow(g.window);
     CoverDisplay();
+    FollowRealSize();
     NoteWindowSurfaceChanged();
     SDL_Rect where{};
     WindowGeometry(g.window, &where);
@@ -327,7 +348,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         const char* display = std::getenv("DISPLAY");
         const std::string where = display != nullptr && *display != '\0'
                                       ? "DISPLAY is \"" + std::string(display) + "\""
-                                      : std::string("DISPLAY is not set");
+                                      : std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
         return FailOpen(whyNot, "no display to show a window on (" + where +
                               "; SDL fell back to its invisible \"" + driver + "\" driver)");
     }
@@ -403,6 +424,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
             KitLog("full screen: display at %d x %d, %d Hz", now.w, now.h, now.refresh_rate);
         CoverDisplay();
+        FollowRealSize();
     }
     if (!g.fullscreen && !StartDisplayWatch())
         KitLog("changes of the desktop's mode will not be noticed (no RandR)");

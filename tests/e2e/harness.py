@@ -1,5 +1,6 @@
 """Running the real brelvo programs under Xvfb for end-to-end tests: the Linux
-binary, and the Windows one under Wine.
+binary, and the Windows one under Wine; the Linux binary on a headless Wayland
+compositor is a third target, in target_wayland.py.
 
 Holds the X server (with an optional window manager), one run of the program in
 its own working directory, screenshots read exactly from XWD files, real key
@@ -9,8 +10,8 @@ evilwm) are run as programs. What to check is left to the tests.
 
 The program under test is a Target: the Linux binary, or brelvo.exe under Wine
 on the same Xvfb. A test class decorated with @on_each_target runs once per
-target (as Class_linux and Class_wine); BRELVO_E2E_TARGETS (linux, wine or
-both, comma-separated) picks which run, and the Wine ones are skipped, visibly,
+target (as Class_linux, Class_wine and Class_wayland); BRELVO_E2E_TARGETS
+(linux, wine, wayland, comma-separated; linux and wine unless set) picks which run, and the Wine ones are skipped, visibly,
 when brelvo.exe was not built. Undecorated classes are the Linux program's.
 
 The binaries and the C helpers come from the environment that CMake sets:
@@ -283,8 +284,24 @@ SPINNER_PICTURE = Blocks(160, 80, [
 # The X server
 
 
+# The X window managers the tests run under, by name: how to start each so that
+# it manages a bare Xvfb display. Display(wm=True) means evilwm.
+WINDOW_MANAGERS = {
+    # evilwm's default font is an alias for a Helvetica that only the optional
+    # font packages hold; "fixed" is in the base X fonts that test.sh installs.
+    "evilwm": ["evilwm", "-fn", "fixed"],
+    "openbox": ["openbox"],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+    "metacity": ["metacity", "--replace"],
+    "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+    "i3": ["i3", "-c", "/dev/null"],  # its defaults, with no config file of its own
+}
+
+
 class Display:
-    """Xvfb on a display number it picks itself (-displayfd), optionally with evilwm."""
+    """Xvfb on a display number it picks itself (-displayfd), optionally with a
+    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS."""
 
     def __init__(self, screen=SCREEN_32, wm=False):
         self.screen = screen
@@ -341,21 +358,21 @@ class Display:
     def _start_wm(self):
         log_path = os.path.join(self._dir, "wm.log")
         log = open(log_path, "wb")
-        # evilwm's default font is an alias for a Helvetica that only the optional
-        # font packages hold; "fixed" is in the base X fonts that test.sh installs.
-        self._wm = subprocess.Popen(["evilwm", "-fn", "fixed"], env=self.env(), stdout=log,
-                                    stderr=log, stdin=subprocess.DEVNULL)
+        name = "evilwm" if self.wm is True else self.wm
+        # A home of the display's own: some managers write their settings there.
+        self._wm = subprocess.Popen(WINDOW_MANAGERS[name], env=self.env(HOME=self._dir),
+                                    stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         log.close()
 
         def managing():
             if self._wm.poll() is not None:
                 with open(log_path, "rb") as f:
                     said = f.read().decode("utf-8", "replace").strip()
-                raise AssertionError("evilwm ended at start: " + said)
+                raise AssertionError(name + " ended at start: " + said)
             out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False).stdout
             return "window id" in out
 
-        wait_until(managing, 30, "evilwm to manage the screen")
+        wait_until(managing, 30, name + " to manage the screen")
 
     def at_stop(self, action):
         self._at_stop.append(action)
@@ -453,6 +470,16 @@ class Display:
         out = self.x([tool("cursor_shown")]).stdout
         return out.startswith("shown")
 
+    # Real key events from the X server, as from a keyboard.
+    def key_down(self, key):
+        self.x(["xdotool", "keydown", key])
+
+    def key_up(self, key):
+        self.x(["xdotool", "keyup", key])
+
+    def tap(self, key):
+        self.x(["xdotool", "key", key])
+
 
 def save_png(xwd_path, name):
     """Keep a PNG for a human, when an artifacts folder is given."""
@@ -518,6 +545,10 @@ class Target:
     # from the Windows window's styles); the Linux program leaves the frame to the
     # manager, within its fixed size.
     names_frame_boxes = False
+    # Whether the tests can see the mouse cursor and the size limits the window
+    # asks of its manager (X tools can; nothing can from outside a Wayland client).
+    sees_cursor = True
+    shows_size_limits = True
 
     def require(self):
         """Raises unittest.SkipTest when this build is not there to test."""
@@ -530,6 +561,13 @@ class Target:
 
     def attach(self, display):
         """Prepares a display for this target's runs; called before the first."""
+
+    def desktop(self):
+        """A display of the usual kind for this target, not started yet."""
+        return Display(SCREEN_32, wm=True)
+
+    def make_run(self, display, args, picture, files):
+        return Run(display, args, picture, files, target=self)
 
     @staticmethod
     def exit_status(code):
@@ -1055,19 +1093,19 @@ class RunTestCase(unittest.TestCase):
         """A run of the target, not started yet, stopped when the test ends."""
         display = display or self.display
         self.target.attach(display)
-        run = Run(display, args, picture, files, target=self.target)
+        run = self.target.make_run(display, args, picture, files)
         self.addCleanup(run.stop)
         return run
 
     def exit_code_with_key_held(self, run, key="Escape"):
         """Starts run with the key already held down, as a user would, and returns
         its exit code; the key goes up again whatever happens."""
-        run.display.x(["xdotool", "keydown", key])
+        run.display.key_down(key)
         try:
             run.start()
             return run.wait_for_exit()
         finally:
-            run.display.x(["xdotool", "keyup", key])
+            run.display.key_up(key)
 
     def only_on(self, *names, why):
         """Skips the test for the other targets, saying why."""
@@ -1092,12 +1130,13 @@ class RunTestCase(unittest.TestCase):
 
 
 class DesktopTestCase(RunTestCase):
-    """One 32-bit display with evilwm shared by a class's tests."""
+    """One 32-bit display with evilwm (or the target's own kind of desktop)
+    shared by a class's tests."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.display = Display(SCREEN_32, wm=True)
+        cls.display = cls.target.desktop()
         cls.display.start()
 
     @classmethod
@@ -1135,3 +1174,9 @@ class OtherProgram:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+
+# The third target lives in its own module, which builds on this one.
+from target_wayland import WAYLAND  # noqa: E402
+
+TARGETS = TARGETS + (WAYLAND,)

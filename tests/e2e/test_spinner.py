@@ -1,6 +1,6 @@
 """The spinner end to end: the real binary in a window under Xvfb with evilwm,
-driven by real key presses, once as the Linux program and once as brelvo.exe
-under Wine. Covers the window, the colours on screen, turning, the size keys
+driven by real key presses, as the Linux program, as brelvo.exe under Wine, and
+as the Linux program on headless sway (Wayland without X). Covers the window, the colours on screen, turning, the size keys
 and every way the program ends. Exact 16-bit pixels and full screen are in
 test_pixels.py; finer window life in test_window_life.py.
 """
@@ -25,7 +25,8 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.assertEqual(set(run.title()), {"brelvo"})
         x, y, width, height = run.geometry()
         self.assertEqual((width, height), h.CLIENT_SIZE)
-        self.assertEqual(run.size_limits(), (h.CLIENT_SIZE, h.CLIENT_SIZE), "resizable")
+        if self.target.shows_size_limits:
+            self.assertEqual(run.size_limits(), (h.CLIENT_SIZE, h.CLIENT_SIZE), "resizable")
         if self.target.names_frame_boxes:
             # Motif's bits: move 4, minimise 8, maximise 16, close 32, resize 2;
             # decorations: title 8, system menu 16, minimise 32, maximise 64, resize 4.
@@ -38,8 +39,9 @@ class SpinnerInAWindow(h.DesktopTestCase):
         # evilwm adds a one-pixel border; a window manager may nudge a little more.
         self.assertLessEqual(abs(x - (screen_w - width) // 2), 8, (x, y))
         self.assertLessEqual(abs(y - (screen_h - height) // 2), 8, (x, y))
-        self.display.pointer_to(x + 20, y + 20)
-        self.assertTrue(self.display.cursor_shown(), "the cursor is hidden in a window")
+        if self.target.sees_cursor:
+            self.display.pointer_to(x + 20, y + 20)
+            self.assertTrue(self.display.cursor_shown(), "the cursor is hidden in a window")
         self.assertGreater(self.end_with_escape(run), 0)
 
     def test_background_colour_and_picture_on_screen(self):
@@ -89,13 +91,13 @@ class SpinnerInAWindow(h.DesktopTestCase):
         # keysym of the other state, so each state is set first and its own keysyms sent.
         for numlock, keys in ((False, ("KP_Up", "KP_Down")), (True, ("KP_8", "KP_2"))):
             if numlock:
-                self.display.x(["xdotool", "key", "Num_Lock"])
+                self.display.tap("Num_Lock")
             try:
                 for key in keys:
                     run.hold_key(key)
             finally:
                 if numlock:
-                    self.display.x(["xdotool", "key", "Num_Lock"])
+                    self.display.tap("Num_Lock")
             self.assertEqual(self.opaque_pixels(run.screenshot(), background), start,
                              "changed by %s" % " and ".join(keys))
 
@@ -144,7 +146,8 @@ class SpinnerInAWindow(h.DesktopTestCase):
         for name, close in cases:
             with self.subTest(name):
                 if name == "Alt+F4" and not self.target.alt_f4_closes:
-                    self.skipTest("on X11 Alt+F4 is the window manager's, and evilwm binds none")
+                    self.skipTest("Alt+F4 is the window manager's or compositor's, and neither "
+                                  "evilwm nor sway binds it by default")
                 run = self.start_run()
                 run.wait_for_colour_at(*h.CENTRE, h.HUB)
                 close(run)
@@ -171,7 +174,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
         # keeps that state for its later windows until X sends the key again (its
         # auto-repeat, 0.6 s on), so a new window would start blind to a key held
         # before it; a fresh session shows what the kit does with a held key.
-        with h.Display(h.SCREEN_32, wm=True) as display:
+        with self.target.desktop() as display:
             run = self.new_run(display=display)
             code = self.exit_code_with_key_held(run)
         self.assertEqual(code, 0, run.describe())

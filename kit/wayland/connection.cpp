@@ -1,0 +1,267 @@
+// The shared connection of connection.h: connecting, binding the globals, the
+// one output's mode, waiting for events, and SIGINT and SIGTERM turned into a
+// wake-up of that wait.
+#include "connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit_log.h"
+
+Connection g_wl;
+
+namespace {
+
+// Written by the signal handler, read by WaitForEvents: the self-pipe that makes
+// a signal end any wait without a race between looking and sleeping.
+int g_signalPipe[2] = {-1, -1};
+struct sigaction g_oldInt {};
+struct sigaction g_oldTerm {};
+volatile sig_atomic_t g_gotSignal = 0;
+
+void OnSignal(int) {
+    g_gotSignal = 1;
+    const int saved = errno;
+    const char byte = 1;
+    if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void CatchSignals() {
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = g_signalPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &g_oldInt);
+    sigaction(SIGTERM, &action, &g_oldTerm);
+}
+
+void RestoreSignals() {
+    sigaction(SIGINT, &g_oldInt, nullptr);
+    sigaction(SIGTERM, &g_oldTerm, nullptr);
+    for (int& fd : g_signalPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+// libwayland's own complaints go to the log, not to the user's terminal.
+void LogLibraryMessage(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == '\n') text[--length] = '\0';
+    KitLog("Wayland: %s", text);
+}
+
+// ---- The output ----------------------------------------------------------------
+
+void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                    const char*, int32_t) {}
+
+void OutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height,
+                int32_t refresh) {
+    if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+    g_wl.output.pendingWidth = width;
+    g_wl.output.pendingHeight = height;
+    g_wl.output.pendingRefresh = refresh;
+}
+
+void OutputDone(void*, wl_output*) {
+    OutputInfo& out = g_wl.output;
+    if (out.pendingWidth == out.width && out.pendingHeight == out.height &&
+        out.pendingRefresh == out.refreshMilliHz)
+        return;
+    const bool first = out.width == 0;
+    out.width = out.pendingWidth;
+    out.height = out.pendingHeight;
+    out.refreshMilliHz = out.pendingRefresh;
+    if (!first) ++g_wl.outputChanges;
+}
+
+void OutputScale(void*, wl_output*, int32_t) {}
+
+// Built field by field: newer headers add events that the version bound never sends.
+const wl_output_listener kOutputListener = [] {
+    wl_output_listener l{};
+    l.geometry = OutputGeometry;
+    l.mode = OutputMode;
+    l.done = OutputDone;
+    l.scale = OutputScale;
+    return l;
+}();
+
+// ---- The shell and the registry --------------------------------------------------
+
+void Ping(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener kWmBaseListener = {Ping};
+
+void SeatCapabilities(void*, wl_seat*, uint32_t capabilities) {
+    g_wl.seatCapabilities = capabilities;
+    g_wl.seatCapabilitiesKnown = true;
+}
+void SeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
+
+template <typename T>
+T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
+        uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void Global(void*, wl_registry* registry, uint32_t name, const char* interface,
+            uint32_t version) {
+    const std::string which = interface;
+    if (which == wl_compositor_interface.name && g_wl.compositor == nullptr && version >= 4) {
+        // Version 4 for damage in buffer pixels.
+        g_wl.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+    } else if (which == wl_shm_interface.name && g_wl.shm == nullptr) {
+        g_wl.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+    } else if (which == xdg_wm_base_interface.name && g_wl.wmBase == nullptr) {
+        g_wl.wmBase = Bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(g_wl.wmBase, &kWmBaseListener, nullptr);
+    } else if (which == wl_seat_interface.name && g_wl.seat == nullptr) {
+        g_wl.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 4);
+        wl_seat_add_listener(g_wl.seat, &kSeatListener, nullptr);
+    } else if (which == wl_output_interface.name && g_wl.output.output == nullptr) {
+        g_wl.output.output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
+        g_wl.output.name = name;
+        wl_output_add_listener(g_wl.output.output, &kOutputListener, nullptr);
+    }
+}
+
+void GlobalRemove(void*, wl_registry*, uint32_t name) {
+    if (g_wl.output.output != nullptr && name == g_wl.output.name)
+        KitLog("the output went away");  // the window stays; its compositor moves it
+}
+
+const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
+
+bool Fail(std::string* whyNot, const std::string& reason) {
+    *whyNot = reason;
+    DisconnectWayland();
+    return false;
+}
+
+}  // namespace
+
+int64_t WaylandNowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool ConnectWayland(std::string* whyNot) {
+    g_wl = Connection{};
+    wl_log_set_handler_client(LogLibraryMessage);
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const std::string shown = name != nullptr && *name != '\0' ? name : "wayland-0";
+    g_wl.display = wl_display_connect(nullptr);
+    if (g_wl.display == nullptr) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime == nullptr || *runtime == '\0')
+            return Fail(whyNot, "no display to show a window on (DISPLAY is not set, and the "
+                                "Wayland display \"" + shown +
+                                    "\" cannot be found: XDG_RUNTIME_DIR is not set)");
+        return Fail(whyNot, "cannot connect to the Wayland display \"" + shown +
+                                "\": " + std::strerror(errno));
+    }
+    CatchSignals();
+    g_wl.registry = wl_display_get_registry(g_wl.display);
+    wl_registry_add_listener(g_wl.registry, &kRegistryListener, nullptr);
+    // Once for the globals, once more for what they say when bound.
+    if (wl_display_roundtrip(g_wl.display) < 0 || wl_display_roundtrip(g_wl.display) < 0)
+        return Fail(whyNot, "the Wayland display \"" + shown + "\" broke the connection");
+    if (g_wl.compositor == nullptr)
+        return Fail(whyNot, "the Wayland compositor offers no wl_compositor of version 4");
+    if (g_wl.shm == nullptr) return Fail(whyNot, "the Wayland compositor offers no wl_shm");
+    if (g_wl.wmBase == nullptr)
+        return Fail(whyNot, "the Wayland compositor offers no xdg_wm_base (xdg-shell)");
+    if (g_wl.seat == nullptr)
+        return Fail(whyNot, "the Wayland compositor offers no seat, so there is no keyboard");
+    if ((g_wl.seatCapabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0)
+        return Fail(whyNot, "the Wayland compositor's seat has no keyboard");
+    return true;
+}
+
+void DisconnectWayland() {
+    StopSeatInput();
+    if (g_wl.output.output != nullptr) wl_output_destroy(g_wl.output.output);
+    if (g_wl.seat != nullptr) wl_seat_destroy(g_wl.seat);
+    if (g_wl.wmBase != nullptr) xdg_wm_base_destroy(g_wl.wmBase);
+    if (g_wl.shm != nullptr) wl_shm_destroy(g_wl.shm);
+    if (g_wl.compositor != nullptr) wl_compositor_destroy(g_wl.compositor);
+    if (g_wl.registry != nullptr) wl_registry_destroy(g_wl.registry);
+    if (g_wl.display != nullptr) {
+        wl_display_flush(g_wl.display);
+        wl_display_disconnect(g_wl.display);
+        RestoreSignals();
+    }
+    g_wl = Connection{};
+}
+
+bool WaitForEvents(int timeoutMs) {
+    wl_display* display = g_wl.display;
+    if (display == nullptr || g_wl.failed) return false;
+    if (g_gotSignal) g_wl.signalled = true;
+    if (g_wl.signalled) return false;
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) break;
+    }
+    if (wl_display_get_error(display) != 0) {
+        wl_display_cancel_read(display);
+        g_wl.failed = true;
+        KitLog("the Wayland connection failed: %s", std::strerror(wl_display_get_error(display)));
+        return false;
+    }
+    // A full socket just means the compositor is slow; what is left goes next time.
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        g_wl.failed = true;
+        KitLog("the Wayland connection failed: %s", std::strerror(errno));
+        return false;
+    }
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+    const int ready = poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        if (wl_display_read_events(display) < 0) {
+            g_wl.failed = true;
+            KitLog("the Wayland connection failed: %s", std::strerror(errno));
+            return false;
+        }
+    } else {
+        wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_pending(display) < 0) {
+        g_wl.failed = true;
+        KitLog("the Wayland connection failed: %s", std::strerror(wl_display_get_error(display)));
+        return false;
+    }
+    if (g_gotSignal) g_wl.signalled = true;
+    return !g_wl.signalled;
+}
+
+int MakeSharedMemory(size_t size) {
+    const int fd = memfd_create("brelvo-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    int grown;
+    do {
+        grown = ftruncate(fd, static_cast<off_t>(size));
+    } while (grown != 0 && errno == EINTR);
+    if (grown != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}

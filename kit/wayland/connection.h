@@ -1,0 +1,73 @@
+// The Wayland connection the other files of kit/wayland/ share: the globals the
+// kit binds, the one output it follows, and waiting for events. Events are read
+// only through WaitForEvents, which also wakes for SIGINT and SIGTERM, so every
+// wait of the kit (the hold, a frame callback, a configure) ends when the user
+// ends the program.
+#pragma once
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <string>
+
+#include "xdg-shell-client-protocol.h"
+
+struct OutputInfo {
+    wl_output* output = nullptr;
+    uint32_t name = 0;  // the registry's name, to notice its removal
+    int width = 0;      // the current mode, in pixels
+    int height = 0;
+    int refreshMilliHz = 0;
+    int pendingWidth = 0;  // taken over at the output's "done"
+    int pendingHeight = 0;
+    int pendingRefresh = 0;
+};
+
+struct Connection {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    wl_seat* seat = nullptr;
+    uint32_t seatCapabilities = 0;
+    bool seatCapabilitiesKnown = false;
+    OutputInfo output;  // the first output; the kit opens one window on one display
+    int outputChanges = 0;  // counts the output's "done" events that changed its mode
+    bool failed = false;     // the connection broke: as good as closed
+    bool signalled = false;  // SIGINT or SIGTERM arrived
+};
+
+extern Connection g_wl;
+
+// Connects and binds what the kit needs; false with the reason, nothing left open.
+bool ConnectWayland(std::string* whyNot);
+void DisconnectWayland();
+
+// Sends what is queued, then waits up to timeoutMs (-1: no limit, 0: just look)
+// for events and dispatches them. False once the connection has failed or a
+// signal has asked the program to end.
+bool WaitForEvents(int timeoutMs);
+
+int64_t WaylandNowMs();
+
+// Dispatches until done() or the time is up; false when the time ran out or the
+// wait was cut short (see WaitForEvents).
+template <typename Done>
+bool DispatchUntil(Done done, int timeoutMs) {
+    const int64_t end = WaylandNowMs() + timeoutMs;
+    while (!done()) {
+        const int64_t left = end - WaylandNowMs();
+        if (left <= 0 || !WaitForEvents(static_cast<int>(left))) return done();
+    }
+    return true;
+}
+
+// A fresh shared-memory file of `size` bytes, or -1.
+int MakeSharedMemory(size_t size);
+
+// Seat input (keyboard.cpp): listens to the seat's keyboard and pointer.
+void StartSeatInput();
+void StopSeatInput();
+bool KeyboardFocused();     // the window has the keyboard focus
+bool KeyboardFocusKnown();  // the compositor has said either way
+void HideCursorOverWindow(bool hide);

@@ -1,0 +1,305 @@
+// Present on Wayland; see present.h. Every buffer keeps what it showed, so only
+// what changed since a buffer was last sent is copied into it; the black border
+// is written once, when a buffer is made.
+#include "present.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../platform.h"
+#include "connection.h"
+#include "kit_log.h"
+#include "pacing.h"
+
+namespace {
+
+constexpr int kWidth = kKitWidth;
+constexpr int kHeight = kKitHeight;
+// Longer than any refresh period: a compositor that has not called back by then
+// is not drawing the surface (or never offers frame callbacks).
+constexpr int kFrameCallbackWaitMs = 100;
+constexpr int kMaxBuffers = 3;
+
+struct ShmBuffer {
+    wl_buffer* buffer = nullptr;
+    uint8_t* pixels = nullptr;
+    size_t bytes = 0;
+    bool busy = false;  // the compositor has it until it sends release
+    FrameSpan stale;    // what must be copied in before it is sent again
+};
+
+struct PresentState {
+    wl_surface* surface = nullptr;
+    PixelFormat format = PixelFormat::Xrgb8888;
+    double refreshHz = 0;
+    std::vector<uint8_t> own;
+    Framebuffer back;
+    int width = kWidth;  // the surface, in buffer pixels
+    int height = kHeight;
+    int bufferWidth = 0;  // what the buffers were made for
+    int bufferHeight = 0;
+    int scale = 1;
+    int offsetX = 0;
+    int offsetY = 0;
+    bool planned = false;
+    bool wholeDue = true;  // the buffer shown before was not a frame (black, or another size)
+    ShmBuffer buffers[kMaxBuffers];
+    wl_callback* frameCallback = nullptr;
+    bool onPacer = false;  // the last frame waited for the pacer, not a callback
+    bool pacerStarted = false;
+};
+
+PresentState g;
+
+bool Empty(const FrameSpan& s) { return s.x0 >= s.x1 || s.y0 >= s.y1; }
+
+FrameSpan Union(const FrameSpan& a, const FrameSpan& b) {
+    if (Empty(a)) return b;
+    if (Empty(b)) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+            std::max(a.y1, b.y1)};
+}
+
+FrameSpan Clipped(const FrameSpan& s) {
+    return {std::max(0, s.x0), std::max(0, s.y0), std::min(kWidth, s.x1),
+            std::min(kHeight, s.y1)};
+}
+
+constexpr FrameSpan kWholeFrame{0, 0, kWidth, kHeight};
+
+void Released(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
+const wl_buffer_listener kBufferListener = {Released};
+
+void FrameDone(void*, wl_callback* callback, uint32_t) {
+    wl_callback_destroy(callback);
+    if (callback == g.frameCallback) g.frameCallback = nullptr;
+    if (g.onPacer) {
+        g.onPacer = false;
+        KitLog("pacing: in step with the compositor's frame callbacks again");
+    }
+}
+const wl_callback_listener kFrameListener = {FrameDone};
+
+void DropBuffer(ShmBuffer& b) {
+    if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
+    if (b.pixels != nullptr) munmap(b.pixels, b.bytes);
+    b = ShmBuffer{};
+}
+
+bool MakeBuffer(ShmBuffer& b) {
+    const int stride = g.bufferWidth * 4;
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(g.bufferHeight);
+    const int fd = MakeSharedMemory(bytes);
+    if (fd < 0) {
+        KitLog("cannot make a shared-memory buffer of %zu bytes", bytes);
+        return false;
+    }
+    void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (pixels == MAP_FAILED) {
+        close(fd);
+        KitLog("cannot map a shared-memory buffer of %zu bytes", bytes);
+        return false;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(g_wl.shm, fd, static_cast<int32_t>(bytes));
+    b.buffer = wl_shm_pool_create_buffer(pool, 0, g.bufferWidth, g.bufferHeight, stride,
+                                         WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    b.pixels = static_cast<uint8_t*>(pixels);  // zero, so black: the border is done
+    b.bytes = bytes;
+    b.busy = false;
+    b.stale = kWholeFrame;
+    wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+    return true;
+}
+
+// The buffers follow the surface's size; a surface smaller than the frame still
+// gets the whole frame, which the compositor clips, rather than a cropped one.
+void Plan() {
+    const int width = std::max(g.width, kWidth);
+    const int height = std::max(g.height, kHeight);
+    g.scale = std::max(1, std::min(width / kWidth, height / kHeight));
+    g.offsetX = (width - kWidth * g.scale) / 2;
+    g.offsetY = (height - kHeight * g.scale) / 2;
+    if (width != g.bufferWidth || height != g.bufferHeight) {
+        for (ShmBuffer& b : g.buffers) DropBuffer(b);
+        g.bufferWidth = width;
+        g.bufferHeight = height;
+    }
+    g.planned = true;
+    g.wholeDue = true;
+    KitLog("present path: shared-memory buffers %d x %d XRGB8888, drawn in %s and copied, "
+           "scale %d at (%d, %d)",
+           width, height, PixelFormatName(g.format), g.scale, g.offsetX, g.offsetY);
+}
+
+ShmBuffer* FreeBuffer() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (ShmBuffer& b : g.buffers)
+            if (b.buffer != nullptr && !b.busy) return &b;
+        for (ShmBuffer& b : g.buffers)
+            if (b.buffer == nullptr) return MakeBuffer(b) ? &b : nullptr;
+        // All three with the compositor: one comes back within a frame or two.
+        DispatchUntil([] {
+            for (const ShmBuffer& b : g.buffers)
+                if (!b.busy) return true;
+            return false;
+        }, kFrameCallbackWaitMs);
+    }
+    return nullptr;
+}
+
+inline uint32_t Widen565(uint32_t p) {
+    const uint32_t r = (p >> 11) & 0x1F, gr = (p >> 5) & 0x3F, b = p & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((gr << 2 | gr >> 4) << 8) | (b << 3 | b >> 2);
+}
+inline uint32_t Widen555(uint32_t p) {
+    const uint32_t r = (p >> 10) & 0x1F, gr = (p >> 5) & 0x1F, b = p & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((gr << 3 | gr >> 2) << 8) | (b << 3 | b >> 2);
+}
+
+template <typename Src, typename Convert>
+void CopySpan(const ShmBuffer& b, const FrameSpan& s, Convert convert) {
+    const int stride = g.bufferWidth * 4;
+    const int width = (s.x1 - s.x0) * g.scale;
+    for (int y = s.y0; y < s.y1; ++y) {
+        const auto* src =
+            reinterpret_cast<const Src*>(g.back.pixels + static_cast<ptrdiff_t>(y) * g.back.pitch);
+        uint8_t* firstRow = b.pixels + static_cast<ptrdiff_t>(g.offsetY + y * g.scale) * stride +
+                            static_cast<ptrdiff_t>(g.offsetX + s.x0 * g.scale) * 4;
+        auto* dst = reinterpret_cast<uint32_t*>(firstRow);
+        if (g.scale == 1) {
+            for (int x = s.x0; x < s.x1; ++x) *dst++ = convert(src[x]);
+            continue;
+        }
+        for (int x = s.x0; x < s.x1; ++x) {
+            const uint32_t value = convert(src[x]);
+            for (int i = 0; i < g.scale; ++i) *dst++ = value;
+        }
+        for (int i = 1; i < g.scale; ++i)
+            std::memcpy(firstRow + static_cast<ptrdiff_t>(i) * stride, firstRow,
+                        static_cast<size_t>(width) * 4);
+    }
+}
+
+void CopyInto(ShmBuffer& b) {
+    const FrameSpan s = Clipped(b.stale);
+    b.stale = FrameSpan{};
+    if (Empty(s)) return;
+    switch (g.format) {
+        case PixelFormat::Xrgb8888:
+            CopySpan<uint32_t>(b, s, [](uint32_t p) { return p & 0xFFFFFFu; });
+            break;
+        case PixelFormat::Rgb565: CopySpan<uint16_t>(b, s, [](uint16_t p) { return Widen565(p); }); break;
+        case PixelFormat::Rgb555: CopySpan<uint16_t>(b, s, [](uint16_t p) { return Widen555(p); }); break;
+    }
+}
+
+// In step with the compositor: the previous frame's callback first. Where none
+// comes, the shared pacer keeps the rate, and the log says so on each switch.
+void WaitForTurn() {
+    if (g.frameCallback != nullptr &&
+        !DispatchUntil([] { return g.frameCallback == nullptr; }, kFrameCallbackWaitMs)) {
+        if (g_wl.signalled || g_wl.failed) return;  // ending: no frame is due
+        if (g.frameCallback != nullptr) {
+            wl_callback_destroy(g.frameCallback);
+            g.frameCallback = nullptr;
+        }
+        if (!g.onPacer) {
+            KitLog("pacing: no frame callback from the compositor within %d ms; the pacer "
+                   "until one comes", kFrameCallbackWaitMs);
+            if (!g.pacerStarted) StartPacing(g.refreshHz);
+            g.pacerStarted = true;
+            g.onPacer = true;
+        }
+    }
+    if (g.onPacer) WaitForFrameDeadline();
+}
+
+int Send(ShmBuffer& b, const FrameSpan& changed) {
+    wl_surface_attach(g.surface, b.buffer, 0, 0);
+    if (g.wholeDue) {
+        g.wholeDue = false;
+        wl_surface_damage_buffer(g.surface, 0, 0, g.bufferWidth, g.bufferHeight);
+    } else {
+        const FrameSpan s = Clipped(changed);
+        if (!Empty(s))
+            wl_surface_damage_buffer(g.surface, g.offsetX + s.x0 * g.scale,
+                                     g.offsetY + s.y0 * g.scale, (s.x1 - s.x0) * g.scale,
+                                     (s.y1 - s.y0) * g.scale);
+    }
+    if (g.frameCallback == nullptr) {
+        g.frameCallback = wl_surface_frame(g.surface);
+        wl_callback_add_listener(g.frameCallback, &kFrameListener, nullptr);
+    }
+    wl_surface_commit(g.surface);
+    b.busy = true;
+    WaitForEvents(0);  // sends it
+    return g_wl.failed ? -1 : 0;
+}
+
+}  // namespace
+
+void OpenShmPresent(wl_surface* surface, PixelFormat format, double refreshHz) {
+    g = PresentState{};
+    g.surface = surface;
+    g.format = format;
+    g.refreshHz = refreshHz;
+    const int bytes = BytesPerPixel(format);
+    g.own.assign(static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bytes), 0);
+    g.back = Framebuffer{g.own.data(), kWidth, kHeight, kWidth * bytes, format};
+    KitLog("pacing: in step with the compositor's frame callbacks");
+}
+
+void CloseShmPresent() {
+    if (g.frameCallback != nullptr) wl_callback_destroy(g.frameCallback);
+    for (ShmBuffer& b : g.buffers) DropBuffer(b);
+    g = PresentState{};
+}
+
+Framebuffer& ShmBackBuffer() { return g.back; }
+
+void SetSurfaceSize(int width, int height) {
+    if (width == g.width && height == g.height && g.planned) return;
+    g.width = width;
+    g.height = height;
+    g.planned = false;
+}
+
+bool ShowBlack() {
+    if (!g.planned) Plan();
+    ShmBuffer* b = FreeBuffer();
+    if (b == nullptr) return false;
+    b->stale = kWholeFrame;  // it shows black, not the frame
+    g.wholeDue = true;
+    wl_surface_attach(g.surface, b->buffer, 0, 0);
+    wl_surface_damage_buffer(g.surface, 0, 0, g.bufferWidth, g.bufferHeight);
+    wl_surface_commit(g.surface);
+    b->busy = true;
+    return true;
+}
+
+int PresentChanged(const FrameSpan& changed) {
+    if (g.surface == nullptr) return -1;
+    if (!g.planned) Plan();
+    WaitForTurn();
+    // A buffer sent before holds an older frame: whatever changed since it went
+    // is copied into it too. The compositor compares with the buffer shown last,
+    // so only this frame's change is damage.
+    for (ShmBuffer& b : g.buffers) b.stale = Union(b.stale, changed);
+    ShmBuffer* b = FreeBuffer();
+    if (b == nullptr) return -1;
+    CopyInto(*b);
+    return Send(*b, changed);
+}
+
+void ForgetFrameCallback() {
+    if (g.frameCallback != nullptr) wl_callback_destroy(g.frameCallback);
+    g.frameCallback = nullptr;
+}
+
+int PlatformPresent() { return PresentChanged(kWholeFrame); }

@@ -1,0 +1,35 @@
+// How a finished frame reaches a Wayland surface (present.cpp): our own 640 x 480
+// back buffer, copied into shared-memory buffers of the surface's size, scaled by
+// a whole factor where that fits and centred on black, and sent in step with the
+// compositor's frame callbacks. The window and its events are window.cpp's.
+#pragma once
+#include <wayland-client.h>
+
+#include "../core/framebuffer.h"
+#include "../core/pixel_format.h"
+
+// A rectangle of the frame, half-open, in frame pixels.
+struct FrameSpan {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
+void OpenShmPresent(wl_surface* surface, PixelFormat format, double refreshHz);
+void CloseShmPresent();
+Framebuffer& ShmBackBuffer();
+
+// The size the compositor gave the surface; the next present follows it.
+void SetSurfaceSize(int width, int height);
+
+// Maps the window with an all-black buffer before the first frame, so that the
+// compositor can give it the focus (and say which keys are down) at once.
+bool ShowBlack();
+
+// Sends the frame, damaging only `changed`; waits first for the compositor's
+// frame callback of the previous one (or, where none comes, the shared pacer).
+int PresentChanged(const FrameSpan& changed);
+
+// After a hold: the callback asked for before it may never come.
+void ForgetFrameCallback();

@@ -1,0 +1,398 @@
+"""The Linux program on a headless Wayland compositor, as an end-to-end target
+beside the X11 and Wine ones (harness.on_each_target adds it to the shared test
+classes; BRELVO_E2E_TARGETS=wayland picks it).
+
+The compositor is sway with its headless backend, software rendering and
+XWayland off: a Wayland session without X, as in a kiosk or a minimal session.
+sway refuses to run as root, so under root it runs as an ordinary user of its
+own (made once with useradd); its runtime directory, made here with mode 700, is
+that user's. The program itself runs as the test's user with XDG_RUNTIME_DIR and
+WAYLAND_DISPLAY pointing there, as a client of that session.
+
+Keys come from the project's own client of the virtual-keyboard protocol
+(tools/virtual_keyboard.c): one keyboard for the whole session, so the seat
+always has one, keys held as long as a test says. Screenshots come from grim
+(wlroots' screencopy) as PPM, read exactly; a window is found, focused and
+closed through sway's IPC (swaymsg).
+"""
+
+import array
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import harness as h
+
+SWAY_USER = "brelvo-e2e"
+OUTPUT = "HEADLESS-1"
+SIZE = (1024, 768)
+# Linux input numbers of the keys tests press. The keypad's arrows are the digit
+# keys' own numbers whatever Num Lock says: the program sees the same key.
+KEYS = {
+    "Escape": 1, "Up": 103, "Down": 108, "Left": 105, "Right": 106,
+    "KP_Up": 72, "KP_8": 72, "KP_Down": 80, "KP_2": 80, "Num_Lock": 69,
+}
+
+
+def _sway_user():
+    """The user sway runs as: an ordinary one of its own under root, else us."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        pwd.getpwnam(SWAY_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                        "/usr/sbin/nologin", SWAY_USER], check=False, capture_output=True)
+        pwd.getpwnam(SWAY_USER)  # made, or made meanwhile by a test running beside
+    return SWAY_USER
+
+
+def read_ppm(data):
+    """A binary PPM (grim -t ppm) as an XwdImage of 0x00RRGGBB values."""
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1  # the one white space before the pixels
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise ValueError("not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    rgb = data[pos:pos + width * height * 3]
+    raw = bytearray(width * height * 4)
+    raw[0::4] = rgb[2::3]
+    raw[1::4] = rgb[1::3]
+    raw[2::4] = rgb[0::3]
+    pixels = array.array("I")
+    if pixels.itemsize != 4:
+        pixels = array.array("L")
+    pixels.frombytes(bytes(raw))
+    if sys.byteorder != "little":
+        pixels.byteswap()
+    return h.XwdImage(width, height, 32, (0xFF0000, 0xFF00, 0xFF), pixels)
+
+
+class Sway:
+    """Headless sway for one test class or case, with its keyboard.
+
+    Offers what the shared tests ask of a display: env(), screenshot(),
+    screen_size(), key_down(), key_up(), tap(), at_stop()."""
+
+    def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, xwayland=False, config=()):
+        self.size = size
+        self.xwayland = xwayland
+        self.x_display = None  # XWayland's, when asked for
+        self.tiling = tiling
+        self.seat_keyboard = seat_keyboard
+        self.config = list(config)
+        self.runtime = None
+        self.socket = None
+        self._sway = None
+        self._keyboard = None
+        self._at_stop = []
+        self._dir = tempfile.mkdtemp(prefix="brelvo-sway-")
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _config_text(self):
+        lines = [
+            "xwayland %s" % ("force" if self.xwayland else "disable"),
+            "output %s resolution %dx%d position 0 0" % ((OUTPUT,) + self.size),
+            # As evilwm under X: a one-pixel border and no title bar.
+            "default_border pixel 1",
+            "default_floating_border pixel 1",
+            "focus_on_window_activation focus",
+        ]
+        if self.tiling:
+            # A fixed-size window floats by itself; here it is made a tile.
+            lines.append('for_window [app_id="BrelvoKit"] floating disable')
+        return "\n".join(lines + self.config) + "\n"
+
+    def _start(self):
+        user = _sway_user()
+        x_before = set(os.listdir("/tmp/.X11-unix")) if os.path.isdir("/tmp/.X11-unix") else set()
+        self.runtime = tempfile.mkdtemp(prefix="brelvo-wl-")
+        config = os.path.join(self._dir, "sway.config")
+        with open(config, "w") as f:
+            f.write(self._config_text())
+        os.chmod(self._dir, 0o755)
+        os.chmod(config, 0o644)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
+               "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        argv = ["sway", "-c", config]
+        if user:
+            info = pwd.getpwnam(user)
+            os.chown(self.runtime, info.pw_uid, info.pw_gid)
+            argv = ["runuser", "-u", user, "--", "env", "-i"] + \
+                ["%s=%s" % kv for kv in env.items()] + argv
+            env = None
+        os.chmod(self.runtime, 0o700)
+        log = open(os.path.join(self._dir, "sway.log"), "wb")
+        self._sway = subprocess.Popen(argv, env=env, stdout=log, stderr=log,
+                                      stdin=subprocess.DEVNULL, cwd="/")
+        log.close()
+
+        def up():
+            if self._sway.poll() is not None:
+                raise AssertionError("sway ended at start: " + self.server_log())
+            sockets = [n for n in os.listdir(self.runtime) if n.startswith("wayland-")
+                       and not n.endswith(".lock")]
+            ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+            if sockets and ipc:
+                self.socket = sockets[0]
+                self.ipc = os.path.join(self.runtime, ipc[0])
+                return self.swaymsg(["-t", "get_outputs"], check=False).returncode == 0
+            return False
+
+        h.wait_until(up, 30, "sway to start")
+        if self.xwayland:
+            self._start_xwayland(user, x_before)
+        if self.seat_keyboard:
+            self._keyboard = subprocess.Popen(
+                [h.tool("virtual_keyboard")], env=self.env(), stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
+            self._answer("ready")
+
+    def _start_xwayland(self, user, before):
+        """Finds the display XWayland took and lets our user in: it admits only
+        sway's user by itself."""
+        def new_display():
+            found = set(os.listdir("/tmp/.X11-unix")) - before
+            return sorted(found)[0] if found else None
+
+        self.x_display = ":" + h.wait_until(new_display, 30, "XWayland's display")[1:]
+        admit = ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid()).pw_name]
+        if user:
+            admit = ["runuser", "-u", user, "--", "env", "DISPLAY=" + self.x_display] + admit
+        h.wait_until(lambda: subprocess.run(admit, env=dict(os.environ, DISPLAY=self.x_display),
+                                            capture_output=True).returncode == 0,
+                     30, "XWayland to admit the tests")
+
+    def _answer(self, expected):
+        line = self._keyboard.stdout.readline().strip()
+        if line != expected:
+            raise AssertionError("the virtual keyboard said %r, not %r: %s"
+                                 % (line, expected, self._keyboard.stderr.read()))
+
+    def at_stop(self, action):
+        self._at_stop.append(action)
+
+    def stop(self):
+        while self._at_stop:
+            self._at_stop.pop()()
+        if self._keyboard and self._keyboard.poll() is None:
+            self._keyboard.stdin.close()
+            try:
+                self._keyboard.wait(10)
+            except subprocess.TimeoutExpired:
+                self._keyboard.kill()
+                self._keyboard.wait()
+        if self._keyboard:
+            for pipe in (self._keyboard.stdin, self._keyboard.stdout, self._keyboard.stderr):
+                if not pipe.closed:
+                    pipe.close()
+        if self._sway and self._sway.poll() is None:
+            self._sway.terminate()
+            try:
+                self._sway.wait(10)
+            except subprocess.TimeoutExpired:
+                self._sway.kill()
+                self._sway.wait()
+        for folder in (self.runtime, self._dir):
+            if folder:
+                shutil.rmtree(folder, ignore_errors=True)
+
+    def server_log(self):
+        try:
+            with open(os.path.join(self._dir, "sway.log"), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    def env(self, **overrides):
+        env = dict(os.environ)
+        for name in ("DISPLAY", "SDL_VIDEODRIVER", "SWAYSOCK", "I3SOCK"):
+            env.pop(name, None)
+        env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
+        env.update(overrides)
+        return env
+
+    def swaymsg(self, args, check=True):
+        result = subprocess.run(["swaymsg", "-s", self.ipc] + args, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError("swaymsg %s failed: %s%s" % (" ".join(args), result.stdout,
+                                                              result.stderr))
+        return result
+
+    def command(self, text):
+        self.swaymsg([text])
+
+    def views(self):
+        """Every window sway shows or holds: dicts of sway's tree, with the
+        workspace each is on as "workspace"."""
+        tree = json.loads(self.swaymsg(["-t", "get_tree"]).stdout)
+        found = []
+
+        def walk(node, workspace):
+            if node.get("type") == "workspace":
+                workspace = node.get("name")
+            if node.get("pid") and node.get("type") in ("con", "floating_con"):
+                found.append(dict(node, workspace=workspace))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child, workspace)
+
+        walk(tree, None)
+        return found
+
+    def screen_size(self):
+        outputs = json.loads(self.swaymsg(["-t", "get_outputs"]).stdout)
+        mode = outputs[0]["current_mode"]
+        return mode["width"], mode["height"]
+
+    def set_output_size(self, width, height):
+        self.command("output %s resolution %dx%d" % (OUTPUT, width, height))
+        h.wait_until(lambda: self.screen_size() == (width, height), 30,
+                     "the output at %d x %d" % (width, height))
+
+    def screenshot(self, window="root", save_as=None, region=None):
+        """The output as shown, exactly; region (x, y, w, h) crops it."""
+        result = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True,
+                                timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("grim failed: %s" % result.stderr.decode(errors="replace"))
+        image = read_ppm(result.stdout)
+        if region:
+            image = image.crop(*region)
+        if save_as:
+            self._save_png(image, save_as)
+        return image
+
+    def _save_png(self, image, name):
+        folder = os.environ.get("BRELVO_E2E_ARTIFACTS")
+        if not folder or not shutil.which("convert"):
+            return
+        os.makedirs(folder, exist_ok=True)
+        rgb = bytearray()
+        for value in image.pixels:
+            rgb += bytes(((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF))
+        header = b"P6\n%d %d\n255\n" % (image.width, image.height)
+        subprocess.run(["convert", "ppm:-", "png:" + os.path.join(folder, name + ".png")],
+                       input=header + bytes(rgb), capture_output=True, timeout=60)
+
+    # --- the keyboard
+
+    def _send(self, command):
+        self._keyboard.stdin.write(command + "\n")
+        self._keyboard.stdin.flush()
+        self._answer("ok")
+
+    def key_down(self, key):
+        self._send("down %d" % KEYS[key])
+
+    def key_up(self, key):
+        self._send("up %d" % KEYS[key])
+
+    def tap(self, key):
+        self.key_down(key)
+        self.key_up(key)
+
+
+class WaylandRun(h.Run):
+    """A run whose window is a sway view, found by the program's pid."""
+
+    def view(self):
+        for view in self.display.views():
+            if view.get("pid") == self.process.pid:
+                return view
+        return None
+
+    def wait_for_window(self, timeout=30):
+        def find():
+            self._ended_early()
+            view = self.view()
+            return view["id"] if view and view.get("visible") else None
+
+        self.window = h.wait_until(find, timeout, "a visible window of " + self.target.title,
+                                   0.1)
+        return self.window
+
+    def focus(self):
+        self.display.command("[con_id=%s] focus" % self.window)
+        h.wait_until(lambda: (self.view() or {}).get("focused"), 30, "the window focused")
+
+    def hold_key(self, key, seconds=0.25):
+        self.focus()
+        self.display.key_down(key)
+        try:
+            time.sleep(seconds)
+        finally:
+            self.display.key_up(key)
+
+    def close_window(self):
+        # What a compositor's close does: the toplevel's close event.
+        self.display.command("[con_id=%s] kill" % self.window)
+
+    def geometry(self):
+        view = self.view()
+        rect, inner = view["rect"], view["window_rect"]
+        return (rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
+                inner["height"])
+
+    def screenshot(self, save_as=None):
+        return self.display.screenshot(region=self.geometry(), save_as=save_as)
+
+    def title(self):
+        return [self.view()["name"]]
+
+    def app_id(self):
+        return self.view()["app_id"]
+
+
+class WaylandTarget(h.LinuxTarget):
+    name = "wayland"
+    title = "the Linux program on Wayland"
+    # No X tool sees inside a Wayland session: the cursor and the size limits a
+    # window asks for are between it and the compositor.
+    sees_cursor = False
+    shows_size_limits = False
+
+    def require(self):
+        super().require()
+        h.tool("virtual_keyboard")
+
+    def desktop(self):
+        return Sway()
+
+    def make_run(self, display, args, picture, files):
+        return WaylandRun(display, args, picture, files, target=self)
+
+
+WAYLAND = WaylandTarget()

@@ -1,0 +1,259 @@
+"""What only a Wayland session shows, on headless sway with XWayland off: the
+platform the program picks and how it paces, the size a tiling compositor gives
+the window, the hold when another workspace takes the focus, one copy per
+session across X and Wayland, a seat without a keyboard, full screen through the
+compositor's full-screen state, and changes of the output's size. The cases the
+Wayland target shares with X11 and Wine (keys, colours, closing) are in
+test_spinner.py.
+"""
+
+import os
+import re
+import signal
+import time
+
+import harness as h
+import target_wayland as w
+from harness import load_tests  # noqa: F401  (keeps only the Wayland target's cases)
+
+GREY = (127, 127, 127)
+BLACK = (0, 0, 0)
+BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
+
+
+def opaque_pixels(shot, background=GREY):
+    return shot.width * shot.height - shot.count(shot.pack(background))
+
+
+def box_of(shot, value):
+    """(x, y, width, height) of the smallest rectangle holding every pixel of value."""
+    rows = [y for y in range(shot.height)
+            if value in shot.pixels[y * shot.width:(y + 1) * shot.width]]
+    if not rows:
+        return None
+    columns = set()
+    for y in (rows[0], rows[-1]):
+        row = shot.pixels[y * shot.width:(y + 1) * shot.width]
+        columns.update(x for x, v in enumerate(row) if v == value)
+    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class WaylandTestCase(h.RunTestCase):
+    """One sway for the class; each test starts its own runs."""
+
+    target = w.WAYLAND
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.display = w.Sway()
+        cls.display.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def sway(self, **options):
+        """A sway of the test's own, stopped when the test ends."""
+        sway = w.Sway(**options)
+        sway.start()
+        self.addCleanup(sway.stop)
+        return sway
+
+
+class WaylandWindow(WaylandTestCase):
+    def test_chosen_without_x_paced_by_frame_callbacks(self):
+        started = time.monotonic()
+        run = self.start_run()
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        self.assertEqual(run.app_id(), "BrelvoKit")
+        lines = run.log_lines()
+        self.assertIn("video driver: wayland (the kit's own client: xdg-shell, shared-memory "
+                      "buffers)", lines)
+        self.assertIn("pacing: in step with the compositor's frame callbacks", lines)
+        self.assertIn("window: 640 x 480 from the compositor, app id BrelvoKit", lines)
+        time.sleep(1)
+        frames = self.end_with_escape(run)
+        elapsed = time.monotonic() - started
+        # The headless output refreshes at 60 Hz; unpaced, a pass takes well under
+        # a millisecond. A slow machine only lowers the count.
+        self.assertGreater(frames, 0)
+        self.assertLessEqual(frames, 60 * elapsed * 1.1 + 10, run.describe())
+        self.assertEqual(run.stderr(), "")
+
+    def test_focus_on_another_workspace_holds_and_loses_keys(self):
+        run = self.start_run(BIG_STEPS)
+        arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
+        h.turning(run, arm)
+        size = opaque_pixels(run.screenshot())
+        self.display.command("workspace 2")
+        run.wait_for_log_line(r"^window inactive: holding$")
+        before = cpu_seconds(run.process.pid)
+        self.display.key_down("Up")  # to whatever has the focus now: not the program
+        time.sleep(1.5)
+        self.display.key_up("Up")
+        used = cpu_seconds(run.process.pid) - before
+        self.assertLess(used, 0.15, "%.2f s of CPU in 1.5 s of hold" % used)
+        self.assertNotIn("window active again", run.log_lines(), run.describe())
+        self.display.command("workspace 1")
+        run.wait_for_log_line(r"^window active again$")
+        run.wait_for_window()
+        h.turning(run, arm)
+        self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
+        self.end_with_escape(run)
+
+    def test_a_tile_centres_the_frame_on_black_scaled_by_a_whole_factor(self):
+        # sway gives a tile the output less a one-pixel border on each side.
+        for output, scale in (((1024, 768), 1), ((1400, 1000), 2)):
+            with self.subTest(output=output):
+                sway = self.sway(size=output, tiling=True)
+                run = self.start_run(display=sway)
+                shot = run.wait_for_shot(lambda s: s.pixel(5, 5) == s.pack(BLACK)
+                                         and s.count(s.pack(h.HUB)) > 0,
+                                         "the frame on black in the tile")
+                shot = run.screenshot(save_as="wayland_tile_%dx%d" % output)
+                width, height = run.geometry()[2:]
+                self.assertEqual((width, height), (output[0] - 2, output[1] - 2))
+                # The grey box shows the frame's place: its corners are background.
+                box = box_of(shot, shot.pack(GREY))
+                expected = ((width - 640 * scale) // 2, (height - 480 * scale) // 2,
+                            640 * scale, 480 * scale)
+                self.assertEqual(box, expected, run.describe())
+                colours = set(shot.histogram())
+                wanted = {shot.pack(c) for c in (BLACK, GREY, h.HUB, h.ARM, h.FLAG)}
+                self.assertEqual(colours, wanted, [hex(c) for c in colours - wanted])
+                self.assertIn("the compositor made the window %d x %d" % (width, height),
+                              run.log_lines())
+                self.end_with_escape(run)
+
+
+class OneCopyPerSession(WaylandTestCase):
+    def assert_gives_up(self, run):
+        run.start()
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        self.assertEqual(run.log_text(), "", "the second copy touched its log")
+        self.assertEqual(run.stderr().splitlines(),
+                         ["brelvo: another copy is already running on this display"])
+
+    def test_second_copy_on_wayland_ends_at_once(self):
+        first = self.start_run()
+        self.assert_gives_up(self.new_run())
+        h.turning(first, first.screenshot().pack(h.ARM))
+        self.end_with_escape(first)
+
+    def test_a_killed_copy_does_not_block_the_next(self):
+        killed = self.start_run()
+        killed.process.kill()
+        self.assertEqual(killed.wait_for_exit(), -signal.SIGKILL)
+        self.end_with_escape(self.start_run())
+
+    def test_copies_on_x_and_on_wayland_see_each_other(self):
+        # The same session, as under XWayland: an X display and the Wayland one.
+        with h.Display(h.SCREEN_32, wm=True) as x:
+            on_x = h.Run(x, env=self.display.env(DISPLAY=x.name))
+            self.addCleanup(on_x.stop)
+            on_x.start()
+            on_x.wait_for_window()
+            self.assert_gives_up(self.new_run())
+            self.assertIn("video driver: x11", on_x.log_lines(), on_x.describe())
+            on_x.hold_key("Escape")
+            self.assertEqual(on_x.wait_for_exit(), 0, on_x.describe())
+            on_wayland = self.start_run()
+            later_x = h.Run(x, env=self.display.env(DISPLAY=x.name))
+            self.addCleanup(later_x.stop)
+            self.assert_gives_up(later_x)
+            self.end_with_escape(on_wayland)
+
+
+class StartWithout(WaylandTestCase):
+    def test_a_seat_without_a_keyboard_ends_with_255(self):
+        sway = self.sway(seat_keyboard=False)
+        run = self.new_run(display=sway)
+        run.start()
+        self.assertEqual(run.wait_for_exit(), 255, run.describe())
+        self.assertEqual(run.stderr().splitlines(),
+                         ["brelvo: cannot start: the Wayland compositor's seat has no keyboard"])
+
+    def test_a_wayland_display_that_is_not_there_ends_with_255(self):
+        for name, env in (("no socket", {"WAYLAND_DISPLAY": "wayland-99"}),
+                          ("asked for, no socket", {"WAYLAND_DISPLAY": "wayland-99",
+                                                    "SDL_VIDEODRIVER": "wayland"})):
+            with self.subTest(name):
+                run = h.Run(None, env=self.display.env(**env))
+                self.addCleanup(run.stop)
+                run.start()
+                self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                lines = run.stderr().splitlines()
+                self.assertEqual(len(lines), 1, run.describe())
+                self.assertRegex(lines[0], r'^brelvo: cannot start: cannot connect to the '
+                                 r'Wayland display "wayland-99": ')
+
+
+class OutputChanges(WaylandTestCase):
+    def setUp(self):
+        self.sway_here = self.sway()
+
+    def test_a_smaller_output_closes_a_larger_one_rebuilds(self):
+        run = self.start_run(display=self.sway_here)
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        yellow = (250, 250, 0)
+        with open(os.path.join(run.dir, "brelvo.bmp"), "wb") as f:
+            f.write(h.Blocks(160, 80, [(60, 20, 40, 40, yellow)]).bmp())
+        self.sway_here.set_output_size(1280, 1024)
+        run.wait_for_log_line(r"^the desktop changed to 1280 x 1024, depth 24 \(32 bits per "
+                              r"pixel\): rebuilding and reloading the pictures$")
+        run.wait_for_colour_at(*h.CENTRE, yellow)  # the picture read again
+        self.sway_here.set_output_size(600, 400)
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        self.assertIn("the desktop changed to 600 x 400, depth 24 (32 bits per pixel): closing "
+                      "the window", run.log_lines())
+
+
+class FullScreen(WaylandTestCase):
+    FULL = [0.4, 127, 127, 127, 0.01, 1, 1]
+
+    def test_covers_the_output_scaled_and_comes_back_after_a_switch(self):
+        sway = self.sway()
+        run = self.new_run(self.FULL, display=sway)
+        run.start()
+        run.wait_for_window()
+        grey = h.widen_565(h.reduce_565(GREY))
+        run.wait_for_shot(lambda s: box_of(s, s.pack(grey)) == (192, 144, 640, 480)
+                          and s.pixel(0, 0) == s.pack(BLACK), "the frame centred on black",
+                          root=True)
+        shot = sway.screenshot(save_as="wayland_full_1024x768")
+        self.assertTrue(run.view()["fullscreen_mode"], run.view())
+        colours = {shot.unpack(v) for v in shot.histogram()}
+        expected = {BLACK, grey} | {h.widen_565(h.reduce_565(c)) for c in (h.HUB, h.ARM, h.FLAG)}
+        self.assertEqual(colours, expected)
+        self.assertTrue(any("no display modes on Wayland" in line for line in run.log_lines()))
+
+        # A bigger output: scaled by two, covering it all.
+        sway.set_output_size(1280, 960)
+        run.wait_for_shot(lambda s: s.width == 1280 and
+                          box_of(s, s.pack(grey)) == (0, 0, 1280, 960),
+                          "the frame scaled by 2", root=True)
+
+        # Away and back: held, then the whole output again and the picture reloaded.
+        sway.command("workspace 2")
+        run.wait_for_log_line(r"^window inactive: holding$")
+        with open(os.path.join(run.dir, "brelvo.bmp"), "wb") as f:
+            f.write(h.Blocks(160, 80, [(60, 20, 40, 40, (250, 250, 0))]).bmp())
+        sway.command("workspace 1")
+        run.wait_for_log_line(r"^window active again$")
+        yellow = h.widen_565(h.reduce_565((250, 250, 0)))
+        run.wait_for_shot(lambda s: s.pixel(640, 480) == s.pack(yellow)
+                          and box_of(s, s.pack(grey)) == (0, 0, 1280, 960),
+                          "the reloaded picture over the whole output", root=True)
+        run.hold_key("Escape")
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+
+
+if __name__ == "__main__":
+    h.main()

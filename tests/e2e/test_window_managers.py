@@ -1,0 +1,115 @@
+"""Full screen comes back after a switch away under the X window managers people
+run, stacking and tiling, in both forms (a real 640 x 480 mode, and the frame
+scaled on the desktop), and under XWayland in a sway session. The switch is the
+one every one of them has: to another workspace and back. After it the window
+covers the display again, the frame is where the form puts it, and nothing of
+an older frame is left beside it. The finer checks of the return (the picture
+reloaded, the other program unobstructed) are test_fullscreen_reload.py's,
+under evilwm; this file is the breadth. The Linux program only: Wine's full
+screen is its own code, covered there.
+"""
+
+import subprocess
+import unittest
+
+import harness as h
+import target_wayland as w
+
+GREY = (127, 127, 127)
+FULL = [0.4, 127, 127, 127, 0.01, 1, 1]
+SCREEN = (1024, 768)
+# Workspace switches: EWMH's, through wmctrl, and i3's own.
+SWITCHES = {"i3": (["i3-msg", "workspace", "2"], ["i3-msg", "workspace", "1"])}
+EWMH_SWITCH = (["wmctrl", "-s", "1"], ["wmctrl", "-s", "0"])
+MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
+
+
+def frame_box(shot):
+    """Where the grey background of the 16-bit frame shows: (x, y, w, h)."""
+    value = shot.pack(h.widen_565(h.reduce_565(GREY)))
+    rows = [y for y in range(shot.height)
+            if value in shot.pixels[y * shot.width:(y + 1) * shot.width]]
+    if not rows:
+        return None
+    columns = set()
+    for y in (rows[0], rows[-1]):
+        row = shot.pixels[y * shot.width:(y + 1) * shot.width]
+        columns.update(x for x, v in enumerate(row) if v == value)
+    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
+
+
+def shows_only_the_frame(shot, box):
+    """The frame at box on black: outside it nothing but black, so no stale frame."""
+    if frame_box(shot) != box:
+        return False
+    x, y, width, height = box
+    black = shot.pack((0, 0, 0))
+    for px, py in ((0, 0), (shot.width - 1, shot.height - 1), (shot.width - 1, 0),
+                   (0, shot.height - 1)):
+        inside = x <= px < x + width and y <= py < y + height
+        if not inside and shot.pixel(px, py) != black:
+            return False
+    return True
+
+
+class FullScreenReturn(h.RunTestCase):
+    def switch(self, display, manager, back):
+        argv = SWITCHES.get(manager, EWMH_SWITCH)[1 if back else 0]
+        display.x(argv)
+
+    def check_return(self, display, manager, run, box):
+        run.wait_for_shot(lambda s: shows_only_the_frame(s, box), "the frame at %r" % (box,),
+                          root=True)
+        self.switch(display, manager, back=False)
+        run.wait_for_log_line(r"^window inactive: holding$")
+        self.switch(display, manager, back=True)
+        run.wait_for_log_line(r"^window active again$")
+        run.focus()
+        size = display.screen_size()
+        h.wait_until(lambda: run.geometry() == (0, 0) + size, 30,
+                     "the window over the whole display again")
+        run.wait_for_shot(lambda s: shows_only_the_frame(s, box),
+                          "the frame at %r after the switch back" % (box,), root=True)
+        self.end_with_escape(run)
+
+    def test_under_each_window_manager_in_both_forms(self):
+        for manager in MANAGERS:
+            for form in ("mode", "scaled"):
+                with self.subTest(manager=manager, form=form):
+                    with h.Display("%dx%dx24" % SCREEN, wm=manager) as display:
+                        if form == "mode":
+                            display.add_mode(640, 480)
+                            box = (0, 0, 640, 480)
+                        else:
+                            box = ((SCREEN[0] - 640) // 2, (SCREEN[1] - 480) // 2, 640, 480)
+                        run = self.start_run(FULL, display=display)
+                        self.check_return(display, manager, run, box)
+
+
+class XWaylandFullScreenReturn(h.RunTestCase):
+    target = h.LINUX
+
+    def test_under_xwayland_in_sway(self):
+        # XWayland's modes are make-believe: the window gets the output's size,
+        # and the kit scales the frame on it, at the start and after a switch.
+        with w.Sway(xwayland=True) as sway:
+            run = w.WaylandRun(sway, FULL, env=sway.env(DISPLAY=sway.x_display), target=h.LINUX)
+            self.addCleanup(run.stop)
+            run.start()
+            run.wait_for_window()
+            box = ((SCREEN[0] - 640) // 2, (SCREEN[1] - 480) // 2, 640, 480)
+            run.wait_for_shot(lambda s: shows_only_the_frame(s, box), "the frame centred",
+                              root=True)
+            self.assertIn("video driver: x11", run.log_lines())
+            sway.command("workspace 2")
+            run.wait_for_log_line(r"^window inactive: holding$")
+            sway.command("workspace 1")
+            run.wait_for_log_line(r"^window active again$")
+            run.wait_for_shot(lambda s: shows_only_the_frame(s, box),
+                              "the frame centred after the switch back", root=True)
+            run.hold_key("Escape")
+            self.assertEqual(run.wait_for_exit(), 0, run.describe())
+
+
+if __name__ == "__main__":
+    h.main()
