@@ -22,6 +22,9 @@ SCREEN = (1024, 768)
 SWITCHES = {"i3": (["i3-msg", "workspace", "2"], ["i3-msg", "workspace", "1"])}
 EWMH_SWITCH = (["wmctrl", "-s", "1"], ["wmctrl", "-s", "0"])
 MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
+# Under these a minimised window stays minimised when its workspace comes back:
+# the user restores it from the task bar, which asks the manager to activate it.
+RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
 
 
 def frame_box(shot):
@@ -58,19 +61,38 @@ class FullScreenReturn(h.RunTestCase):
         display.x(argv)
 
     def check_return(self, display, manager, run, box):
-        run.wait_for_shot(lambda s: shows_only_the_frame(s, box), "the frame at %r" % (box,),
-                          root=True)
+        self.wait_for_screen(run, box, "the frame at %r" % (box,))
         self.switch(display, manager, back=False)
         run.wait_for_log_line(r"^window inactive: holding$")
         self.switch(display, manager, back=True)
+        if manager in RESTORED_FROM_TASK_BAR:
+            display.x(["xdotool", "windowactivate", "--sync", run.window])
         run.wait_for_log_line(r"^window active again$")
         run.focus()
-        size = display.screen_size()
-        h.wait_until(lambda: run.geometry() == (0, 0) + size, 30,
-                     "the window over the whole display again")
-        run.wait_for_shot(lambda s: shows_only_the_frame(s, box),
-                          "the frame at %r after the switch back" % (box,), root=True)
+        width, height = display.screen_size()
+
+        def covers():
+            x, y, w_, h_ = run.geometry()
+            return x <= 0 and y <= 0 and x + w_ >= width and y + h_ >= height
+
+        # icewm leaves the window at the desktop's size on the 640 x 480 screen;
+        # what shows is still the frame alone, which is what counts.
+        h.wait_until(covers, 30, "the window over the whole display again")
+        self.wait_for_screen(run, box, "the frame at %r after the switch back" % (box,))
         self.end_with_escape(run)
+
+    def wait_for_screen(self, run, box, what):
+        """Root screenshots until only the frame shows at box. xwd may fail on a
+        window that goes while it reads the screen (a manager's frame being
+        remade); that screenshot is taken again."""
+        def take():
+            try:
+                return shows_only_the_frame(run.display.screenshot(), box)
+            except AssertionError as error:
+                if "BadDrawable" in str(error) or "BadWindow" in str(error):
+                    return False
+                raise
+        h.wait_until(take, 30, what, 0.2)
 
     def test_under_each_window_manager_in_both_forms(self):
         for manager in MANAGERS:
