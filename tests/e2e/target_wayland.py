@@ -129,6 +129,9 @@ class Sway:
             "default_floating_border pixel 1",
             "focus_on_window_activation focus",
         ]
+        if self.xwayland:
+            # sway gives the programs it starts XWayland's display, which tells it.
+            lines.append("exec echo $DISPLAY > %s" % os.path.join(self.runtime, "x-display"))
         if self.tiling:
             # A fixed-size window floats by itself; here it is made a tile.
             lines.append('for_window [app_id="BrelvoKit"] floating disable')
@@ -136,7 +139,6 @@ class Sway:
 
     def _start(self):
         user = _sway_user()
-        x_before = set(os.listdir("/tmp/.X11-unix")) if os.path.isdir("/tmp/.X11-unix") else set()
         self.runtime = tempfile.mkdtemp(prefix="brelvo-wl-")
         config = os.path.join(self._dir, "sway.config")
         with open(config, "w") as f:
@@ -173,21 +175,26 @@ class Sway:
 
         h.wait_until(up, 30, "sway to start")
         if self.xwayland:
-            self._start_xwayland(user, x_before)
+            self._start_xwayland(user)
         if self.seat_keyboard:
             self._keyboard = subprocess.Popen(
                 [h.tool("virtual_keyboard")], env=self.env(), stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
             self._answer("ready")
 
-    def _start_xwayland(self, user, before):
-        """Finds the display XWayland took and lets our user in: it admits only
+    def _start_xwayland(self, user):
+        """Reads the display XWayland took and lets our user in: it admits only
         sway's user by itself."""
-        def new_display():
-            found = set(os.listdir("/tmp/.X11-unix")) - before
-            return sorted(found)[0] if found else None
+        said = os.path.join(self.runtime, "x-display")
 
-        self.x_display = ":" + h.wait_until(new_display, 30, "XWayland's display")[1:]
+        def display():
+            try:
+                with open(said) as f:
+                    return f.read().strip()
+            except OSError:
+                return None
+
+        self.x_display = h.wait_until(display, 30, "XWayland's display")
         admit = ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid()).pw_name]
         if user:
             admit = ["runuser", "-u", user, "--", "env", "DISPLAY=" + self.x_display] + admit
