@@ -153,6 +153,7 @@ ShmBuffer* FreeBuffer() {
     return nullptr;
 }
 
+// ToXrgb of kit/core, written inline here: it runs once for every pixel sent.
 inline uint32_t Widen565(uint32_t p) {
     const uint32_t r = (p >> 11) & 0x1F, gr = (p >> 5) & 0x3F, b = p & 0x1F;
     return ((r << 3 | r >> 2) << 16) | ((gr << 2 | gr >> 4) << 8) | (b << 3 | b >> 2);

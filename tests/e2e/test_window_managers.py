@@ -9,9 +9,6 @@ under evilwm; this file is the breadth. The Linux program only: Wine's full
 screen is its own code, covered there.
 """
 
-import subprocess
-import unittest
-
 import harness as h
 import target_wayland as w
 
@@ -27,23 +24,9 @@ MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
 RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
 
 
-def frame_box(shot):
-    """Where the grey background of the 16-bit frame shows: (x, y, w, h)."""
-    value = shot.pack(h.widen_565(h.reduce_565(GREY)))
-    rows = [y for y in range(shot.height)
-            if value in shot.pixels[y * shot.width:(y + 1) * shot.width]]
-    if not rows:
-        return None
-    columns = set()
-    for y in (rows[0], rows[-1]):
-        row = shot.pixels[y * shot.width:(y + 1) * shot.width]
-        columns.update(x for x, v in enumerate(row) if v == value)
-    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
-
-
 def shows_only_the_frame(shot, box):
     """The frame at box on black: outside it nothing but black, so no stale frame."""
-    if frame_box(shot) != box:
+    if shot.bounding_box(shot.pack(h.widen_565(h.reduce_565(GREY)))) != box:
         return False
     x, y, width, height = box
     black = shot.pack((0, 0, 0))
