@@ -40,6 +40,11 @@ KEYS = {
 }
 
 
+def _system_tool(name):
+    """A tool of the system's own, which some PATHs (not root's) leave out."""
+    return shutil.which(name) or os.path.join("/usr/sbin", name)
+
+
 def _sway_user():
     """The user sway runs as: an ordinary one of its own under root, else us."""
     if os.geteuid() != 0:
@@ -47,7 +52,7 @@ def _sway_user():
     try:
         pwd.getpwnam(SWAY_USER)
     except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+        subprocess.run([_system_tool("useradd"), "--system", "--no-create-home", "--shell",
                         "/usr/sbin/nologin", SWAY_USER], check=False, capture_output=True)
         pwd.getpwnam(SWAY_USER)  # made, or made meanwhile by a test running beside
     return SWAY_USER
@@ -152,7 +157,7 @@ class Sway:
         if user:
             info = pwd.getpwnam(user)
             os.chown(self.runtime, info.pw_uid, info.pw_gid)
-            argv = ["runuser", "-u", user, "--", "env", "-i"] + \
+            argv = [_system_tool("runuser"), "-u", user, "--", "env", "-i"] + \
                 ["%s=%s" % kv for kv in env.items()] + argv
             env = None
         os.chmod(self.runtime, 0o700)
@@ -197,7 +202,8 @@ class Sway:
         self.x_display = h.wait_until(display, 30, "XWayland's display")
         admit = ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid()).pw_name]
         if user:
-            admit = ["runuser", "-u", user, "--", "env", "DISPLAY=" + self.x_display] + admit
+            admit = [_system_tool("runuser"), "-u", user, "--", "env",
+                     "DISPLAY=" + self.x_display] + admit
         h.wait_until(lambda: subprocess.run(admit, env=dict(os.environ, DISPLAY=self.x_display),
                                             capture_output=True).returncode == 0,
                      30, "XWayland to admit the tests")

@@ -167,18 +167,33 @@ class StartWithout(WaylandTestCase):
                          ["brelvo: cannot start: the Wayland compositor's seat has no keyboard"])
 
     def test_a_wayland_display_that_is_not_there_ends_with_255(self):
-        for name, env in (("no socket", {"WAYLAND_DISPLAY": "wayland-99"}),
-                          ("asked for, no socket", {"WAYLAND_DISPLAY": "wayland-99",
-                                                    "SDL_VIDEODRIVER": "wayland"})):
+        missing = r'^brelvo: cannot start: cannot connect to the Wayland display "wayland-99": '
+        unfindable = (r'^brelvo: cannot start: no display to show a window on \(DISPLAY is not '
+                      r'set, and the Wayland display "wayland-1" cannot be found: '
+                      r'XDG_RUNTIME_DIR is not set\)$')
+        cases = [
+            ("no socket", {"WAYLAND_DISPLAY": "wayland-99"}, missing),
+            ("asked for, no socket", {"WAYLAND_DISPLAY": "wayland-99",
+                                      "SDL_VIDEODRIVER": "wayland"}, missing),
+            ("no runtime directory", {"WAYLAND_DISPLAY": "wayland-1",
+                                      "XDG_RUNTIME_DIR": None}, unfindable),
+        ]
+        for name, changes, told in cases:
             with self.subTest(name):
-                run = h.Run(None, env=self.display.env(**env))
+                env = self.display.env()
+                for variable, value in changes.items():
+                    if value is None:
+                        env.pop(variable, None)
+                    else:
+                        env[variable] = value
+                run = h.Run(None, env=env)
                 self.addCleanup(run.stop)
                 run.start()
                 self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                # One line for the terminal; libwayland's own complaint goes to the log.
                 lines = run.stderr().splitlines()
                 self.assertEqual(len(lines), 1, run.describe())
-                self.assertRegex(lines[0], r'^brelvo: cannot start: cannot connect to the '
-                                 r'Wayland display "wayland-99": ')
+                self.assertRegex(lines[0], told)
 
 
 class OutputChanges(WaylandTestCase):
