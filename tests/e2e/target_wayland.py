@@ -46,15 +46,22 @@ def _system_tool(name):
 
 
 def _sway_user():
-    """The user sway runs as: an ordinary one of its own under root, else us."""
+    """The user sway runs as: an ordinary one of its own under root, else us.
+    Tests running side by side may make it at the same moment; useradd then
+    refuses all but one, and the others find the user made."""
     if os.geteuid() != 0:
         return None
-    try:
-        pwd.getpwnam(SWAY_USER)
-    except KeyError:
-        subprocess.run([_system_tool("useradd"), "--system", "--no-create-home", "--shell",
-                        "/usr/sbin/nologin", SWAY_USER], check=False, capture_output=True)
-        pwd.getpwnam(SWAY_USER)  # made, or made meanwhile by a test running beside
+
+    def made():
+        try:
+            pwd.getpwnam(SWAY_USER)
+            return True
+        except KeyError:
+            subprocess.run([_system_tool("useradd"), "--system", "--no-create-home", "--shell",
+                            "/usr/sbin/nologin", SWAY_USER], check=False, capture_output=True)
+            return False
+
+    h.wait_until(made, 30, "the user " + SWAY_USER, 0.2)
     return SWAY_USER
 
 
