@@ -2,7 +2,7 @@
 // doing the least that keeps the shared kit consistent. Not built. Copy it into
 // kit/<platform>/, split it into files by concern (window, keyboard, present,
 // display changes, one-copy check, files and clocks), and list them in
-// kit/CMakeLists.txt; kit/sdl/ and kit/win32/ are the worked examples.
+// kit/CMakeLists.txt; kit/sdl/, kit/wayland/ and kit/win32/ are the worked examples.
 #include <chrono>
 #include <thread>
 

@@ -178,27 +178,41 @@ SDL_Rect DisplayBounds() {
     return bounds;
 }
 
-// At least the whole display: a compositor running X clients (XWayland) only
-// pretends to switch modes, and gives a full-screen window its output's size.
+// The display as SDL sees it, or the whole X screen where that is larger: a
+// compositor running X clients (XWayland) only pretends to switch modes, keeps
+// the screen's size, and gives a full-screen window all of it.
 bool CoversDisplay(const SDL_Rect& bounds) {
     SDL_Rect where{};
-    return WindowGeometry(g.window, &where) && where.x <= bounds.x && where.y <= bounds.y &&
-           where.x + where.w >= bounds.x + bounds.w && where.y + where.h >= bounds.y + bounds.h;
+    if (!WindowGeometry(g.window, &where)) return false;
+    if (where.x == bounds.x && where.y == bounds.y && where.w == bounds.w && where.h == bounds.h)
+        return true;
+    int width = 0;
+    int height = 0;
+    return ScreenSize(g.window, &width, &height) && (width > bounds.w || height > bounds.h) &&
+           where.x == 0 && where.y == 0 && where.w == width && where.h == height;
 }
 
-// The window's real size is what counts, not the mode it asked for: where the
-// window manager made it larger than the 640 x 480 mode, that mode was not real,
-// and the frame is scaled on the desktop instead, centred in the whole window.
+// The window's real size is what counts, not the mode it asked for. Where the X
+// screen kept its larger size through the switch to 640 x 480 and the window
+// manager made the window larger too (XWayland, whose modes are make-believe),
+// the frame is scaled on the desktop instead, centred in the whole window. A
+// window only briefly larger while the screen really is 640 x 480 is the
+// manager catching up, and waiting for it is CoverDisplay's.
 void FollowRealSize() {
     SDL_Rect where{};
     int width = 0;
     int height = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
     SDL_GetWindowSize(g.window, &width, &height);
-    if (!g.realMode || !WindowGeometry(g.window, &where) || (where.w <= width && where.h <= height))
+    if (!g.realMode || !WindowGeometry(g.window, &where) ||
+        !ScreenSize(g.window, &screenWidth, &screenHeight) ||
+        (screenWidth <= width && screenHeight <= height) ||
+        (where.w <= width && where.h <= height))
         return;
-    KitLog("full screen: the window is %d x %d, not the mode's %d x %d; filling the desktop "
-           "instead",
-           where.w, where.h, width, height);
+    KitLog("full screen: the window is %d x %d on a %d x %d screen, not the mode's %d x %d; "
+           "filling the desktop instead",
+           where.w, where.h, screenWidth, screenHeight, width, height);
     SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     g.realMode = false;
     NoteWindowSurfaceChanged();

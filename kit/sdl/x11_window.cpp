@@ -94,6 +94,16 @@ bool WindowGeometry(SDL_Window* window, SDL_Rect* where) {
     return true;
 }
 
+bool ScreenSize(SDL_Window* window, int* width, int* height) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr) return false;
+    XWindowAttributes root{};
+    if (XGetWindowAttributes(x.display, DefaultRootWindow(x.display), &root) == 0) return false;
+    *width = root.width;
+    *height = root.height;
+    return true;
+}
+
 bool PlaceWindowOver(SDL_Window* window, const SDL_Rect& bounds, bool takeFocus) {
     const XWindow x = Find(window);
     if (x.display == nullptr) return false;

@@ -21,6 +21,9 @@ bool WindowManagerRuns(SDL_Window* window);
 // The window's client area on the screen, in root coordinates.
 bool WindowGeometry(SDL_Window* window, SDL_Rect* where);
 
+// The X screen's own size (its root window's), whatever mode SDL believes set.
+bool ScreenSize(SDL_Window* window, int* width, int* height);
+
 // Moves and sizes the window over bounds and raises it. With takeFocus it also
 // gets the keyboard, as a window manager would give it on mapping.
 bool PlaceWindowOver(SDL_Window* window, const SDL_Rect& bounds, bool takeFocus);

@@ -153,6 +153,7 @@ ShmBuffer* FreeBuffer() {
     return nullptr;
 }
 
+// ToXrgb of kit/core, written inline here: it runs once for every pixel sent.
 inline uint32_t Widen565(uint32_t p) {
     const uint32_t r = (p >> 11) & 0x1F, gr = (p >> 5) & 0x3F, b = p & 0x1F;
     return ((r << 3 | r >> 2) << 16) | ((gr << 2 | gr >> 4) << 8) | (b << 3 | b >> 2);
@@ -199,9 +200,28 @@ void CopyInto(ShmBuffer& b) {
     }
 }
 
+}  // namespace
+
+void ForgetFrameCallback() {
+    if (g.frameCallback != nullptr) wl_callback_destroy(g.frameCallback);
+    g.frameCallback = nullptr;
+}
+
+namespace {
+
 // In step with the compositor: the previous frame's callback first. Where none
-// comes, the shared pacer keeps the rate, and the log says so on each switch.
+// comes, the shared pacer keeps the rate, and the log says so on each switch;
+// every frame still asks for a callback, and the first that comes back hands
+// the pace to the compositor again (FrameDone).
 void WaitForTurn() {
+    if (g.onPacer) {
+        WaitForEvents(0);
+        if (g.onPacer) {
+            ForgetFrameCallback();
+            WaitForFrameDeadline();
+            return;
+        }
+    }
     if (g.frameCallback != nullptr &&
         !DispatchUntil([] { return g.frameCallback == nullptr; }, kFrameCallbackWaitMs)) {
         if (g_wl.signalled || g_wl.failed) return;  // ending: no frame is due
@@ -216,8 +236,8 @@ void WaitForTurn() {
             g.pacerStarted = true;
             g.onPacer = true;
         }
+        WaitForFrameDeadline();
     }
-    if (g.onPacer) WaitForFrameDeadline();
 }
 
 int Send(ShmBuffer& b, const FrameSpan& changed) {
@@ -295,11 +315,6 @@ int PresentChanged(const FrameSpan& changed) {
     if (b == nullptr) return -1;
     CopyInto(*b);
     return Send(*b, changed);
-}
-
-void ForgetFrameCallback() {
-    if (g.frameCallback != nullptr) wl_callback_destroy(g.frameCallback);
-    g.frameCallback = nullptr;
 }
 
 int PlatformPresent() { return PresentChanged(kWholeFrame); }

@@ -85,14 +85,18 @@ const xdg_toplevel_listener kToplevelListener = [] {
     return l;
 }();
 
-bool FailOpen(std::string* whyNot, const std::string& reason) {
-    *whyNot = reason;
+void TearDown() {
     CloseShmPresent();
     if (g.toplevel != nullptr) xdg_toplevel_destroy(g.toplevel);
     if (g.shellSurface != nullptr) xdg_surface_destroy(g.shellSurface);
     if (g.surface != nullptr) wl_surface_destroy(g.surface);
     DisconnectWayland();
     g = WindowState{};
+}
+
+bool FailOpen(std::string* whyNot, const std::string& reason) {
+    *whyNot = reason;
+    TearDown();
     return false;
 }
 
@@ -171,13 +175,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
 }
 
 void PlatformClose() {
-    if (g_wl.display == nullptr) return;
-    CloseShmPresent();
-    if (g.toplevel != nullptr) xdg_toplevel_destroy(g.toplevel);
-    if (g.shellSurface != nullptr) xdg_surface_destroy(g.shellSurface);
-    if (g.surface != nullptr) wl_surface_destroy(g.surface);
-    DisconnectWayland();
-    g = WindowState{};
+    if (g_wl.display != nullptr) TearDown();
 }
 
 void PlatformPumpEvents() { WaitForEvents(0); }

@@ -191,6 +191,19 @@ class XwdImage:
     def histogram(self):
         return collections.Counter(self.pixels)
 
+    def bounding_box(self, value):
+        """(x, y, width, height) of the smallest rectangle holding every pixel
+        equal to value, judged by its top and bottom rows; None if none."""
+        rows = [y for y in range(self.height)
+                if value in self.pixels[y * self.width:(y + 1) * self.width]]
+        if not rows:
+            return None
+        columns = set()
+        for y in (rows[0], rows[-1]):
+            row = self.pixels[y * self.width:(y + 1) * self.width]
+            columns.update(x for x, v in enumerate(row) if v == value)
+        return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
+
     def centroid(self, value):
         """Mean (x, y) of the pixels equal to value, with their number; None if none."""
         sum_x = sum_y = n = 0

@@ -40,16 +40,28 @@ KEYS = {
 }
 
 
+def _system_tool(name):
+    """A tool of the system's own, which some PATHs (not root's) leave out."""
+    return shutil.which(name) or os.path.join("/usr/sbin", name)
+
+
 def _sway_user():
-    """The user sway runs as: an ordinary one of its own under root, else us."""
+    """The user sway runs as: an ordinary one of its own under root, else us.
+    Tests running side by side may make it at the same moment; useradd then
+    refuses all but one, and the others find the user made."""
     if os.geteuid() != 0:
         return None
-    try:
-        pwd.getpwnam(SWAY_USER)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                        "/usr/sbin/nologin", SWAY_USER], check=False, capture_output=True)
-        pwd.getpwnam(SWAY_USER)  # made, or made meanwhile by a test running beside
+
+    def made():
+        try:
+            pwd.getpwnam(SWAY_USER)
+            return True
+        except KeyError:
+            subprocess.run([_system_tool("useradd"), "--system", "--no-create-home", "--shell",
+                            "/usr/sbin/nologin", SWAY_USER], check=False, capture_output=True)
+            return False
+
+    h.wait_until(made, 30, "the user " + SWAY_USER, 0.2)
     return SWAY_USER
 
 
@@ -129,6 +141,9 @@ class Sway:
             "default_floating_border pixel 1",
             "focus_on_window_activation focus",
         ]
+        if self.xwayland:
+            # sway gives the programs it starts XWayland's display, which tells it.
+            lines.append("exec echo $DISPLAY > %s" % os.path.join(self.runtime, "x-display"))
         if self.tiling:
             # A fixed-size window floats by itself; here it is made a tile.
             lines.append('for_window [app_id="BrelvoKit"] floating disable')
@@ -136,7 +151,6 @@ class Sway:
 
     def _start(self):
         user = _sway_user()
-        x_before = set(os.listdir("/tmp/.X11-unix")) if os.path.isdir("/tmp/.X11-unix") else set()
         self.runtime = tempfile.mkdtemp(prefix="brelvo-wl-")
         config = os.path.join(self._dir, "sway.config")
         with open(config, "w") as f:
@@ -150,7 +164,7 @@ class Sway:
         if user:
             info = pwd.getpwnam(user)
             os.chown(self.runtime, info.pw_uid, info.pw_gid)
-            argv = ["runuser", "-u", user, "--", "env", "-i"] + \
+            argv = [_system_tool("runuser"), "-u", user, "--", "env", "-i"] + \
                 ["%s=%s" % kv for kv in env.items()] + argv
             env = None
         os.chmod(self.runtime, 0o700)
@@ -173,24 +187,30 @@ class Sway:
 
         h.wait_until(up, 30, "sway to start")
         if self.xwayland:
-            self._start_xwayland(user, x_before)
+            self._start_xwayland(user)
         if self.seat_keyboard:
             self._keyboard = subprocess.Popen(
                 [h.tool("virtual_keyboard")], env=self.env(), stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
             self._answer("ready")
 
-    def _start_xwayland(self, user, before):
-        """Finds the display XWayland took and lets our user in: it admits only
+    def _start_xwayland(self, user):
+        """Reads the display XWayland took and lets our user in: it admits only
         sway's user by itself."""
-        def new_display():
-            found = set(os.listdir("/tmp/.X11-unix")) - before
-            return sorted(found)[0] if found else None
+        said = os.path.join(self.runtime, "x-display")
 
-        self.x_display = ":" + h.wait_until(new_display, 30, "XWayland's display")[1:]
+        def display():
+            try:
+                with open(said) as f:
+                    return f.read().strip()
+            except OSError:
+                return None
+
+        self.x_display = h.wait_until(display, 30, "XWayland's display")
         admit = ["xhost", "+si:localuser:" + pwd.getpwuid(os.geteuid()).pw_name]
         if user:
-            admit = ["runuser", "-u", user, "--", "env", "DISPLAY=" + self.x_display] + admit
+            admit = [_system_tool("runuser"), "-u", user, "--", "env",
+                     "DISPLAY=" + self.x_display] + admit
         h.wait_until(lambda: subprocess.run(admit, env=dict(os.environ, DISPLAY=self.x_display),
                                             capture_output=True).returncode == 0,
                      30, "XWayland to admit the tests")

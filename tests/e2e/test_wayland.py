@@ -8,7 +8,6 @@ test_spinner.py.
 """
 
 import os
-import re
 import signal
 import time
 
@@ -23,19 +22,6 @@ BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
 
 def opaque_pixels(shot, background=GREY):
     return shot.width * shot.height - shot.count(shot.pack(background))
-
-
-def box_of(shot, value):
-    """(x, y, width, height) of the smallest rectangle holding every pixel of value."""
-    rows = [y for y in range(shot.height)
-            if value in shot.pixels[y * shot.width:(y + 1) * shot.width]]
-    if not rows:
-        return None
-    columns = set()
-    for y in (rows[0], rows[-1]):
-        row = shot.pixels[y * shot.width:(y + 1) * shot.width]
-        columns.update(x for x, v in enumerate(row) if v == value)
-    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
 
 
 def cpu_seconds(pid):
@@ -121,7 +107,7 @@ class WaylandWindow(WaylandTestCase):
                 width, height = run.geometry()[2:]
                 self.assertEqual((width, height), (output[0] - 2, output[1] - 2))
                 # The grey box shows the frame's place: its corners are background.
-                box = box_of(shot, shot.pack(GREY))
+                box = shot.bounding_box(shot.pack(GREY))
                 expected = ((width - 640 * scale) // 2, (height - 480 * scale) // 2,
                             640 * scale, 480 * scale)
                 self.assertEqual(box, expected, run.describe())
@@ -181,18 +167,33 @@ class StartWithout(WaylandTestCase):
                          ["brelvo: cannot start: the Wayland compositor's seat has no keyboard"])
 
     def test_a_wayland_display_that_is_not_there_ends_with_255(self):
-        for name, env in (("no socket", {"WAYLAND_DISPLAY": "wayland-99"}),
-                          ("asked for, no socket", {"WAYLAND_DISPLAY": "wayland-99",
-                                                    "SDL_VIDEODRIVER": "wayland"})):
+        missing = r'^brelvo: cannot start: cannot connect to the Wayland display "wayland-99": '
+        unfindable = (r'^brelvo: cannot start: no display to show a window on \(DISPLAY is not '
+                      r'set, and the Wayland display "wayland-1" cannot be found: '
+                      r'XDG_RUNTIME_DIR is not set\)$')
+        cases = [
+            ("no socket", {"WAYLAND_DISPLAY": "wayland-99"}, missing),
+            ("asked for, no socket", {"WAYLAND_DISPLAY": "wayland-99",
+                                      "SDL_VIDEODRIVER": "wayland"}, missing),
+            ("no runtime directory", {"WAYLAND_DISPLAY": "wayland-1",
+                                      "XDG_RUNTIME_DIR": None}, unfindable),
+        ]
+        for name, changes, told in cases:
             with self.subTest(name):
-                run = h.Run(None, env=self.display.env(**env))
+                env = self.display.env()
+                for variable, value in changes.items():
+                    if value is None:
+                        env.pop(variable, None)
+                    else:
+                        env[variable] = value
+                run = h.Run(None, env=env)
                 self.addCleanup(run.stop)
                 run.start()
                 self.assertEqual(run.wait_for_exit(), 255, run.describe())
+                # One line for the terminal; libwayland's own complaint goes to the log.
                 lines = run.stderr().splitlines()
                 self.assertEqual(len(lines), 1, run.describe())
-                self.assertRegex(lines[0], r'^brelvo: cannot start: cannot connect to the '
-                                 r'Wayland display "wayland-99": ')
+                self.assertRegex(lines[0], told)
 
 
 class OutputChanges(WaylandTestCase):
@@ -224,7 +225,7 @@ class FullScreen(WaylandTestCase):
         run.start()
         run.wait_for_window()
         grey = h.widen_565(h.reduce_565(GREY))
-        run.wait_for_shot(lambda s: box_of(s, s.pack(grey)) == (192, 144, 640, 480)
+        run.wait_for_shot(lambda s: s.bounding_box(s.pack(grey)) == (192, 144, 640, 480)
                           and s.pixel(0, 0) == s.pack(BLACK), "the frame centred on black",
                           root=True)
         shot = sway.screenshot(save_as="wayland_full_1024x768")
@@ -237,7 +238,7 @@ class FullScreen(WaylandTestCase):
         # A bigger output: scaled by two, covering it all.
         sway.set_output_size(1280, 960)
         run.wait_for_shot(lambda s: s.width == 1280 and
-                          box_of(s, s.pack(grey)) == (0, 0, 1280, 960),
+                          s.bounding_box(s.pack(grey)) == (0, 0, 1280, 960),
                           "the frame scaled by 2", root=True)
 
         # Away and back: held, then the whole output again and the picture reloaded.
@@ -249,7 +250,7 @@ class FullScreen(WaylandTestCase):
         run.wait_for_log_line(r"^window active again$")
         yellow = h.widen_565(h.reduce_565((250, 250, 0)))
         run.wait_for_shot(lambda s: s.pixel(640, 480) == s.pack(yellow)
-                          and box_of(s, s.pack(grey)) == (0, 0, 1280, 960),
+                          and s.bounding_box(s.pack(grey)) == (0, 0, 1280, 960),
                           "the reloaded picture over the whole output", root=True)
         run.hold_key("Escape")
         self.assertEqual(run.wait_for_exit(), 0, run.describe())

@@ -9,9 +9,6 @@ under evilwm; this file is the breadth. The Linux program only: Wine's full
 screen is its own code, covered there.
 """
 
-import subprocess
-import unittest
-
 import harness as h
 import target_wayland as w
 
@@ -22,25 +19,14 @@ SCREEN = (1024, 768)
 SWITCHES = {"i3": (["i3-msg", "workspace", "2"], ["i3-msg", "workspace", "1"])}
 EWMH_SWITCH = (["wmctrl", "-s", "1"], ["wmctrl", "-s", "0"])
 MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
-
-
-def frame_box(shot):
-    """Where the grey background of the 16-bit frame shows: (x, y, w, h)."""
-    value = shot.pack(h.widen_565(h.reduce_565(GREY)))
-    rows = [y for y in range(shot.height)
-            if value in shot.pixels[y * shot.width:(y + 1) * shot.width]]
-    if not rows:
-        return None
-    columns = set()
-    for y in (rows[0], rows[-1]):
-        row = shot.pixels[y * shot.width:(y + 1) * shot.width]
-        columns.update(x for x, v in enumerate(row) if v == value)
-    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
+# Under these a minimised window stays minimised when its workspace comes back:
+# the user restores it from the task bar, which asks the manager to activate it.
+RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
 
 
 def shows_only_the_frame(shot, box):
     """The frame at box on black: outside it nothing but black, so no stale frame."""
-    if frame_box(shot) != box:
+    if shot.bounding_box(shot.pack(h.widen_565(h.reduce_565(GREY)))) != box:
         return False
     x, y, width, height = box
     black = shot.pack((0, 0, 0))
@@ -58,19 +44,38 @@ class FullScreenReturn(h.RunTestCase):
         display.x(argv)
 
     def check_return(self, display, manager, run, box):
-        run.wait_for_shot(lambda s: shows_only_the_frame(s, box), "the frame at %r" % (box,),
-                          root=True)
+        self.wait_for_screen(run, box, "the frame at %r" % (box,))
         self.switch(display, manager, back=False)
         run.wait_for_log_line(r"^window inactive: holding$")
         self.switch(display, manager, back=True)
+        if manager in RESTORED_FROM_TASK_BAR:
+            display.x(["xdotool", "windowactivate", "--sync", run.window])
         run.wait_for_log_line(r"^window active again$")
         run.focus()
-        size = display.screen_size()
-        h.wait_until(lambda: run.geometry() == (0, 0) + size, 30,
-                     "the window over the whole display again")
-        run.wait_for_shot(lambda s: shows_only_the_frame(s, box),
-                          "the frame at %r after the switch back" % (box,), root=True)
+        width, height = display.screen_size()
+
+        def covers():
+            x, y, w_, h_ = run.geometry()
+            return x <= 0 and y <= 0 and x + w_ >= width and y + h_ >= height
+
+        # icewm leaves the window at the desktop's size on the 640 x 480 screen;
+        # what shows is still the frame alone, which is what counts.
+        h.wait_until(covers, 30, "the window over the whole display again")
+        self.wait_for_screen(run, box, "the frame at %r after the switch back" % (box,))
         self.end_with_escape(run)
+
+    def wait_for_screen(self, run, box, what):
+        """Root screenshots until only the frame shows at box. xwd may fail on a
+        window that goes while it reads the screen (a manager's frame being
+        remade); that screenshot is taken again."""
+        def take():
+            try:
+                return shows_only_the_frame(run.display.screenshot(), box)
+            except AssertionError as error:
+                if "BadDrawable" in str(error) or "BadWindow" in str(error):
+                    return False
+                raise
+        h.wait_until(take, 30, what, 0.2)
 
     def test_under_each_window_manager_in_both_forms(self):
         for manager in MANAGERS:
