@@ -41,6 +41,7 @@ struct WindowState {
     bool rawFocus = false;  // focus known from raw X events, not SDL's
     bool minimised = false;
     bool hidden = false;
+    bool exposed = false;  // parts of the window were uncovered since last looked at
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
     PixelFormat format = PixelFormat::Xrgb8888;
@@ -55,6 +56,10 @@ bool Active() { return g.focused && !g.minimised && !g.hidden; }
 int SDLCALL WatchEvents(void*, SDL_Event* event) {
     if (event->type == SDL_QUIT) {
         g.closed = true;  // the last window's close box, SIGINT or SIGTERM
+        return 0;
+    }
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        NoteWholeFrameDue();
         return 0;
     }
     switch (RawFocusChange(g.window, *event)) {
@@ -74,6 +79,11 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
         case SDL_WINDOWEVENT_HIDDEN: g.hidden = true; break;
         case SDL_WINDOWEVENT_SHOWN: g.hidden = false; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowSurfaceChanged(); break;
+        // Nothing else repaints an uncovered part (no compositor, no background).
+        case SDL_WINDOWEVENT_EXPOSED:
+            g.exposed = true;
+            NoteWholeFrameDue();
+            break;
         default: break;
     }
     return 0;
@@ -272,6 +282,7 @@ void PlatformPumpEvents() {
 bool PlatformHoldUntilActive() {
     if (g.fullscreen) StepAside();
     int timeoutMs = kFocusSettleMs;
+    g.exposed = false;
     while (!g.closed && !Active()) {
         SDL_Event event;
         const int got =
@@ -281,8 +292,14 @@ bool PlatformHoldUntilActive() {
             SDL_Delay(100);
         }
         timeoutMs = got != 0 ? kFocusSettleMs : -1;
+        // A window dragged across ours must not leave its trail while we hold.
+        if (g.exposed && !g.closed) {
+            g.exposed = false;
+            RepaintLastFrame();
+        }
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    NoteWholeFrameDue();
     return !g.closed;
 }
 

@@ -21,6 +21,7 @@ void OpenPresent(HWND window, PixelFormat format, double refreshHz);
 void ClosePresent();
 void ReplanPresent(PixelFormat format);  // the client area or the screen format changed
 void RepaintWindow(HDC dc);              // WM_PAINT: the last frame again
+void NoteWholeFrameDue();                // the next present sends the whole frame
 Framebuffer& PresentBackBuffer();
 
 // ---- display_mode.cpp

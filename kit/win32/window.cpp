@@ -323,6 +323,7 @@ bool PlatformHoldUntilActive() {
         DrainMessages();
         g.wentInactive = false;  // a switch away and back while held is still one hold
     }
+    NoteWholeFrameDue();
     return !g.closed;
 }
 
