@@ -92,7 +92,7 @@ bool PlatformKeyDown(int keyCode);
 // more, and sends the whole frame when the screen may not hold the last one (the
 // first present, after an expose, a hold, a rebuild, a change of its scaling, or a
 // failed present). -1 on failure.
-int PlatformPresent(const FrameRect& changed);
+int PlatformPresent(const struct FrameRect& changed);  // "struct": see core/frame_rect.h
 
 // ---- Files and clocks ---------------------------------------------------------------
 

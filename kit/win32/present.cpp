@@ -90,7 +90,7 @@ void Plan() {
 }
 
 // Copies the frame's rectangle `part` to the window, with the border when due.
-void Blit(HDC dc, const FrameRect& part) {
+void Blit(HDC dc, const struct FrameRect& part) {
     if (g.wholeDue && (g.offset.x != 0 || g.offset.y != 0 || g.scale * kWidth != g.client.cx ||
                        g.scale * kHeight != g.client.cy)) {
         PatBlt(dc, 0, 0, g.client.cx, g.client.cy, BLACKNESS);
@@ -164,10 +164,10 @@ void NoteWholeFrameDue() { g.wholeDue = true; }
 
 Framebuffer& PresentBackBuffer() { return g.back; }
 
-int PlatformPresent(const FrameRect& changed) {
+int PlatformPresent(const struct FrameRect& changed) {
     if (g.window == nullptr) return -1;
     if (!g.compositor) WaitForFrameDeadline();
-    const FrameRect part = g.wholeDue ? WholeFrame(kWidth, kHeight) : changed;
+    const struct FrameRect part = g.wholeDue ? WholeFrame(kWidth, kHeight) : changed;
     if (!IsEmpty(part) || g.wholeDue) {
         HDC dc = GetDC(g.window);
         if (dc == nullptr) {
