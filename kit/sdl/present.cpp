@@ -399,6 +399,7 @@ void RepaintLastFrame() {
 }
 
 int PlatformPresent(const FrameRect& changed) {
+    NotePassEnded();
     if (g.path == Path::None) return -1;
     return g.path == Path::Renderer ? PresentRenderer(changed) : PresentSurface(changed);
 }

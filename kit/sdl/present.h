@@ -30,3 +30,6 @@ void NoteWholeFrameDue();
 
 // Shows the last frame presented again, at once (an expose during the hold).
 void RepaintLastFrame();
+
+// window.cpp: a present ended the pass, so the next look at the events reads all.
+void NotePassEnded();

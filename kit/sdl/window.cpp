@@ -42,6 +42,7 @@ struct WindowState {
     bool minimised = false;
     bool hidden = false;
     bool exposed = false;  // parts of the window were uncovered since last looked at
+    bool readThisPass = false;  // SDL's events were read since the last present
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
     PixelFormat format = PixelFormat::Xrgb8888;
@@ -275,9 +276,16 @@ bool PlatformClosed() { return g.closed; }
 bool PlatformActive() { return Active(); }
 
 void PlatformPumpEvents() {
+    // Once a pass SDL reads everything, its own news included (a signal, a focus
+    // change it held back); after that, within the same pass, only when the X
+    // connection has something new. TestKey looks several times a pass.
+    if (g.readThisPass && !EventsWaiting(g.window)) return;
+    g.readThisPass = true;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
 }
+
+void NotePassEnded() { g.readThisPass = false; }
 
 bool PlatformHoldUntilActive() {
     if (g.fullscreen) StepAside();
@@ -300,6 +308,7 @@ bool PlatformHoldUntilActive() {
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     NoteWholeFrameDue();
+    g.readThisPass = false;
     return !g.closed;
 }
 

@@ -56,6 +56,12 @@ bool ManagerSupports(const XWindow& x, const char* name) {
 
 }  // namespace
 
+bool EventsWaiting(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr) return true;
+    return XEventsQueued(x.display, QueuedAfterReading) > 0;
+}
+
 FocusChange RawFocusChange(SDL_Window* window, const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
         event.syswm.msg->subsystem != SDL_SYSWM_X11)

@@ -165,6 +165,7 @@ void NoteWholeFrameDue() { g.wholeDue = true; }
 Framebuffer& PresentBackBuffer() { return g.back; }
 
 int PlatformPresent(const struct FrameRect& changed) {
+    NotePassEnded();
     if (g.window == nullptr) return -1;
     if (!g.compositor) WaitForFrameDeadline();
     const struct FrameRect part = g.wholeDue ? WholeFrame(kWidth, kHeight) : changed;

@@ -38,6 +38,7 @@ struct WindowState {
     bool displayChanged = false;
     DesktopMode changedFrom;
     DesktopMode changedTo;
+    bool readThisPass = false;  // the messages were read since the last present
 };
 
 WindowState g;
@@ -310,7 +311,15 @@ PixelFormat PlatformScreenFormat() { return g.format; }
 
 Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
 
-void PlatformPumpEvents() { DrainMessages(); }
+void PlatformPumpEvents() {
+    // Once a pass everything is read; after that, within the same pass, only when
+    // the queue says something new came (TestKey looks several times a pass).
+    if (g.readThisPass && HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
+    g.readThisPass = true;
+    DrainMessages();
+}
+
+void NotePassEnded() { g.readThisPass = false; }
 
 bool PlatformClosed() { return g.closed; }
 
@@ -324,6 +333,7 @@ bool PlatformHoldUntilActive() {
         g.wentInactive = false;  // a switch away and back while held is still one hold
     }
     NoteWholeFrameDue();
+    g.readThisPass = false;
     return !g.closed;
 }
 
