@@ -75,8 +75,12 @@ void RunDrawOp(Framebuffer& target, const DrawOp& op, const FrameRect& clip) {
     const FrameRect area = Intersect(clip, op.footprint);
     if (IsEmpty(area)) return;
     switch (op.kind) {
-        case DrawOpKind::Clear: FillClipped(target, area.x0, area.y0, area.x1, area.y1, 0, area); return;
-        case DrawOpKind::Fill: FillClipped(target, op.x1, op.y1, op.x2, op.y2, op.colour, area); return;
+        case DrawOpKind::Clear:
+            FillClipped(target, area.x0, area.y0, area.x1, area.y1, 0, area);
+            return;
+        case DrawOpKind::Fill:
+            FillClipped(target, op.x1, op.y1, op.x2, op.y2, op.colour, area);
+            return;
         case DrawOpKind::Outline:
             // One pixel wide along the inside of the box.
             FillClipped(target, op.x1, op.y1, op.x2, op.y1 + 1, op.colour, area);

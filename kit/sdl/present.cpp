@@ -146,7 +146,8 @@ bool ConvertFast(SDL_Surface* surface, const FrameRect& part) {
     if (to32) {
         switch (g.format) {
             case PixelFormat::Xrgb8888:
-                ConvertFrame<uint32_t, uint32_t>(surface, part, [=](uint32_t p) { return p | alpha; });
+                ConvertFrame<uint32_t, uint32_t>(surface, part,
+                                                 [=](uint32_t p) { return p | alpha; });
                 return true;
             case PixelFormat::Rgb565:
                 ConvertFrame<uint16_t, uint32_t>(surface, part,

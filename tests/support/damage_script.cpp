@@ -32,9 +32,10 @@ private:
 };
 
 constexpr double kPi = 3.14159265358979323846;
-const double kScales[] = {0,    0.25, 0.5, 1,    1.5,   2,   3,    -1,
-                          -2.5, 1e-3, 7.3, 40,   1e9,   0.7, -0.4, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), 1.0 / 3, 0.9999, 12};
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kScales[] = {0,    0.25, 0.5, 1,   1.5, 2,    3,    -1,      -2.5,   1e-3,
+                          7.3,  40,   1e9, 0.7, -0.4, kNaN, kInf, 1.0 / 3, 0.9999, 12};
 
 // A frame's pixels, packed, with its own memory.
 struct Canvas {
@@ -230,7 +231,8 @@ bool RunDamageScript(const uint8_t* data, size_t size, std::string* why) {
             return false;
         }
         if (Differs(screen.fb, reference.fb, &x, &y)) {
-            *why = "frame " + std::to_string(frame) + ": the screen differs from a full redraw at (" +
+            *why = "frame " + std::to_string(frame) +
+                   ": the screen differs from a full redraw at (" +
                    std::to_string(x) + ", " + std::to_string(y) + "); changed was {" +
                    std::to_string(changed.x0) + ", " + std::to_string(changed.y0) + ", " +
                    std::to_string(changed.x1) + ", " + std::to_string(changed.y1) + "}";

@@ -91,7 +91,10 @@ const RegionCase kRegionCases[] = {
                    },
                    SquareAt(20, 20)},
         RegionCase{"a picture at scale 0 draws nothing and changes nothing",
-                   [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(20, 20, 0)); Present(d, t); },
+                   [](FrameDamage& d, Target& t) {
+                       SpinnerFrame(d, t, At(20, 20, 0));
+                       Present(d, t);
+                   },
                    [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(40, 30, 0)); },
                    FrameRect{}},
         RegionCase{"drawing before the frame's cover: only where it touched",
@@ -155,7 +158,7 @@ TEST(RotatedClip, EveryPieceMatchesTheWholeDrawAndTheFootprintHoldsIt) {
     Image image;
     image.width = 7;
     image.height = 5;
-    for (int i = 0; i < 35; ++i) image.xrgb.push_back(0x203040u + 0x010203u * static_cast<uint32_t>(i));
+    for (uint32_t i = 0; i < 35; ++i) image.xrgb.push_back(0x203040u + 0x010203u * i);
     std::vector<uint8_t> opacity(35);
     for (size_t i = 0; i < opacity.size(); ++i) opacity[i] = static_cast<uint8_t>(i * 37);
     const Picture plain = MakePicture(image, PixelFormat::Xrgb8888, 0xFF00FF, nullptr);
@@ -172,16 +175,20 @@ TEST(RotatedClip, EveryPieceMatchesTheWholeDrawAndTheFootprintHoldsIt) {
         const std::vector<uint32_t> before = whole.pixels;
         DrawRotatedPicture(whole.fb, picture, how);
         // Four pieces split at a random point, drawn in a random order.
-        const int sx = static_cast<int>(unit(random) * kW), sy = static_cast<int>(unit(random) * kH);
-        const FrameRect parts[] = {{0, 0, sx, sy}, {sx, 0, kW, sy}, {0, sy, sx, kH}, {sx, sy, kW, kH}};
-        for (int i = 0; i < 4; ++i) DrawRotatedPicture(pieces.fb, picture, how, parts[(i + round) % 4]);
+        const int sx = static_cast<int>(unit(random) * kW);
+        const int sy = static_cast<int>(unit(random) * kH);
+        const FrameRect parts[] = {
+            {0, 0, sx, sy}, {sx, 0, kW, sy}, {0, sy, sx, kH}, {sx, sy, kW, kH}};
+        for (int i = 0; i < 4; ++i)
+            DrawRotatedPicture(pieces.fb, picture, how, parts[(i + round) % 4]);
         ASSERT_EQ(whole.pixels, pieces.pixels) << "round " << round;
         const FrameRect reach = RotatedFootprint(kW, kH, picture, how);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
                 if (whole.pixels[y * kW + x] != before[y * kW + x]) {
                     ASSERT_TRUE(x >= reach.x0 && x < reach.x1 && y >= reach.y0 && y < reach.y1)
-                        << "round " << round << ": (" << x << ", " << y << ") outside the footprint";
+                        << "round " << round << ": (" << x << ", " << y
+                        << ") outside the footprint";
                 }
     }
 }
