@@ -6,6 +6,7 @@
 // the screen is present.cpp's.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,7 +43,9 @@ struct WindowState {
     bool minimised = false;
     bool hidden = false;
     bool exposed = false;  // parts of the window were uncovered since last looked at
-    bool readThisPass = false;  // SDL's events were read since the last present
+    bool readThisPass = false;  // the events were looked at since the last present
+    int64_t lastLookNs = 0;     // when they were last looked at
+    int64_t lastPumpNs = 0;     // when SDL last read everything
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
     PixelFormat format = PixelFormat::Xrgb8888;
@@ -275,12 +278,23 @@ bool PlatformClosed() { return g.closed; }
 
 bool PlatformActive() { return Active(); }
 
+// The events are looked at once a pass: ProcessMessage and the several TestKey
+// calls of one pass come within microseconds of each other, and nothing they
+// could see arrives that fast. A caller that looks again without presenting (a
+// loop waiting for a key) gets a fresh look once this much time has passed.
+constexpr int64_t kLookAgainNs = 1000000;
+// A look reads the X connection's pending count (one non-blocking read); SDL
+// reads everything only when that says something came, or at least this often
+// for its own news (a signal turned into a quit, a focus change it held back).
+constexpr int64_t kSdlNewsNs = 200000000;
+
 void PlatformPumpEvents() {
-    // Once a pass SDL reads everything, its own news included (a signal, a focus
-    // change it held back); after that, within the same pass, only when the X
-    // connection has something new. TestKey looks several times a pass.
-    if (g.readThisPass && !EventsWaiting(g.window)) return;
+    const int64_t now = PlatformMonotonicNs();
+    if (g.readThisPass && now - g.lastLookNs < kLookAgainNs) return;
     g.readThisPass = true;
+    g.lastLookNs = now;
+    if (now - g.lastPumpNs < kSdlNewsNs && !EventsWaiting(g.window)) return;
+    g.lastPumpNs = now;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
 }

@@ -7,6 +7,7 @@
 
 #include <imm.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "../kit.h"
@@ -39,6 +40,7 @@ struct WindowState {
     DesktopMode changedFrom;
     DesktopMode changedTo;
     bool readThisPass = false;  // the messages were read since the last present
+    int64_t lastReadNs = 0;     // when they were last read
 };
 
 WindowState g;
@@ -311,11 +313,18 @@ PixelFormat PlatformScreenFormat() { return g.format; }
 
 Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
 
+// The messages are read once a pass: ProcessMessage and the several TestKey
+// calls of one pass come within microseconds of each other, and nothing they
+// could see arrives that fast (under Wine each read is a round trip to its
+// server). A caller that looks again without presenting (a loop waiting for a
+// key) reads afresh once this much time has passed.
+constexpr int64_t kReadAgainNs = 1000000;
+
 void PlatformPumpEvents() {
-    // Once a pass everything is read; after that, within the same pass, only when
-    // the queue says something new came (TestKey looks several times a pass).
-    if (g.readThisPass && HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
+    const int64_t now = PlatformMonotonicNs();
+    if (g.readThisPass && now - g.lastReadNs < kReadAgainNs) return;
     g.readThisPass = true;
+    g.lastReadNs = now;
     DrainMessages();
 }
 
