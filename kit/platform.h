@@ -46,6 +46,9 @@ PixelFormat PlatformScreenFormat();  // Xrgb8888 before PlatformOpen
 Framebuffer& PlatformBackBuffer();   // 640 x 480 in PlatformScreenFormat()
 
 // Takes in every pending message without blocking; keys, focus and closing follow.
+// Called several times a pass (ProcessMessage, each TestKey): a platform may skip
+// the read when nothing can have arrived since its last one, but not for longer
+// than a millisecond or so without a present in between.
 void PlatformPumpEvents();
 bool PlatformClosed();  // close box, Alt+F4, session end, SIGTERM, ...
 bool PlatformActive();  // focused and not minimised

@@ -283,8 +283,8 @@ bool PlatformActive() { return Active(); }
 // could see arrives that fast. A caller that looks again without presenting (a
 // loop waiting for a key) gets a fresh look once this much time has passed.
 constexpr int64_t kLookAgainNs = 1000000;
-// A look reads the X connection's pending count (one non-blocking read); SDL
-// reads everything only when that says something came, or at least this often
+// A look asks the X connection whether anything is waiting (one poll of its
+// socket); SDL reads everything only when something is, or at least this often
 // for its own news (a signal turned into a quit, a focus change it held back).
 constexpr int64_t kSdlNewsNs = 200000000;
 

@@ -118,7 +118,7 @@ int ProcessMessage() {
 
 int TestKey(int keyCode) {
     if (!g.running) return 0;
-    PlatformPumpEvents();  // the state as it is now, not as of the last ProcessMessage
+    PlatformPumpEvents();  // the platform looks again if something can have come since
     if (!WaitWhileInactive()) return 0;
     if (keyCode < 0 || keyCode > 255) return 0;
     return PlatformKeyDown(keyCode) ? 1 : 0;
