@@ -9,9 +9,10 @@
 #   --build-dir    where to configure and build (default <checkout>/build-bench)
 #   --no-micro     skip the drawing micro-benchmarks
 #   --raw FILE     also keep the per-run figures (tab-separated) in FILE
-# Needs the project's build dependencies; installs Xvfb and libxdamage-dev with
-# apt-get when they are missing. The X server's own CPU is measured but not
-# counted in either program's figures.
+# Settings: the defaults, the picture covering the area (32 and 16 bits), and a
+# still picture (turn step 0). Needs the project's build dependencies; installs
+# Xvfb and libxdamage-dev with apt-get when they are missing. The X server's own
+# CPU is measured and reported alone and together with each program's.
 set -euo pipefail
 
 runs=5
@@ -147,6 +148,7 @@ measure() {
 programs=(reference)
 [[ -n $ours ]] && programs=(ours reference)
 cover="8 127 127 127 0.01 1 0"
+still="0.4 127 127 127 0.01 0"
 # One short unrecorded run of each first, so that neither pays alone for cold
 # file caches or Mesa's shader cache.
 saved_seconds=$seconds
@@ -166,6 +168,8 @@ for run in $(seq "$runs"); do
         measure cover32 "$program" "$run" 24 $cover
         # shellcheck disable=SC2086
         measure cover16 "$program" "$run" 16 $cover
+        # shellcheck disable=SC2086
+        measure still "$program" "$run" 24 $still
     done
 done
 

@@ -30,6 +30,10 @@ def per_run(row):
         "first_present_seen": present >= 0,
         "rss_mb": int(row["maxrss_kb"]) / 1024,
         "server_frame_ms": server / frames * 1000 if server >= 0 else float("nan"),
+        # The program after its first present and the X server over the whole run:
+        # what the frame costs the machine. The server's start-up share is small.
+        "with_server_frame_ms": (cpu_frame + server / frames) * 1000 if server >= 0
+        else float("nan"),
         "startup_cpu_ms": startup * 1000 if startup >= 0 else float("nan"),
         "exit": int(row["exit"]),
     }
@@ -81,6 +85,15 @@ def whole_program(path, refresh, seconds):
               0.35)
     ratio_row("CPU ms per frame, picture covering the area, 16 bits", "cover16", "cpu_frame_ms",
               0.35)
+    ratio_row("CPU ms per frame, still picture (turn step 0)", "still", "cpu_frame_ms", 0.25)
+    ratio_row("CPU ms per frame with the X server, default settings", "default",
+              "with_server_frame_ms", 0.15)
+    ratio_row("CPU ms per frame with the X server, picture covering the area, 32 bits", "cover32",
+              "with_server_frame_ms", 0.35)
+    ratio_row("CPU ms per frame with the X server, picture covering the area, 16 bits", "cover16",
+              "with_server_frame_ms", 0.35)
+    ratio_row("CPU ms per frame with the X server, still picture", "still",
+              "with_server_frame_ms", 0.05)
 
     ours, ref = pair("default", "passes_per_s")
     ok = None if ours is None else abs(ours - refresh) <= 0.005 * refresh
@@ -99,9 +112,9 @@ def whole_program(path, refresh, seconds):
     ours, ref = pair("default", "startup_cpu_ms")
     lines.append(f"| CPU ms up to the first present (for information) | {fmt(ours, 1)} | {fmt(ref, 1)} "
                  f"| {fmt(ratio(ours, ref), 2)} | | |")
-    for setting in ("default", "cover32", "cover16"):
+    for setting in ("default", "cover32", "cover16", "still"):
         ours, ref = pair(setting, "server_frame_ms")
-        lines.append(f"| Xvfb CPU ms per frame, {setting} (not counted above) | {fmt(ours)} "
+        lines.append(f"| Xvfb CPU ms per frame, {setting} (alone) | {fmt(ours)} "
                      f"| {fmt(ref)} | {fmt(ratio(ours, ref), 2)} | | |")
 
     print("\n".join(lines))
@@ -117,7 +130,8 @@ def whole_program(path, refresh, seconds):
         print("First present not seen (window mapping used instead) in: "
               + ", ".join(f"{s}/{p}" for s, p in unseen) + ".")
     print("CPU per frame counts user and system time of the program after its first present "
-          "(all threads), divided by the frames after it; the X server's CPU is listed apart. "
+          "(all threads), divided by the frames after it; \"with the X server\" adds the "
+          "server's CPU over the run divided by the frames. "
           "First present is when the program's window first changes, seen through the X server's "
           "DAMAGE extension, from the moment the program was started.")
 

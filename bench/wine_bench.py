@@ -30,6 +30,7 @@ TICK = os.sysconf("SC_CLK_TCK")
 SETTINGS = {
     "default": [],
     "cover": [8, 127, 127, 127, 0.01, 1, 0],  # the picture covers the whole area
+    "still": [0.4, 127, 127, 127, 0.01, 0],  # turn step 0: nothing changes
 }
 
 
@@ -80,8 +81,11 @@ def measure(display, target, args, seconds, xvfb_pid):
         groups = {
             "program": [program],
             "wineserver": [pid for pid, name in wine.items() if name.startswith("wineserver")],
-            "other Wine processes": [pid for pid, name in wine.items()
-                                     if not name.startswith("wineserver")],
+            # Wine's device process costs the same whatever the program does, held or
+        # not: its own cost, reported apart.
+        "winedevice": [pid for pid, name in wine.items() if name.startswith("winedevice")],
+        "other Wine processes": [pid for pid, name in wine.items()
+                                 if not name.startswith(("wineserver", "winedevice"))],
             "X server": [xvfb_pid],
         }
         before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
@@ -103,6 +107,8 @@ def measure(display, target, args, seconds, xvfb_pid):
     for group in groups:
         result[group] = (after[group] - before[group]) / in_interval * 1000.0
     result["all"] = sum(result[g] for g in groups)
+    result["program, wineserver, X server"] = sum(
+        result[g] for g in ("program", "wineserver", "X server"))
     return result
 
 
@@ -140,8 +146,11 @@ def main():
     rows = [
         ("CPU ms per frame: the program", "program", 3),
         ("CPU ms per frame: wineserver", "wineserver", 3),
+        ("CPU ms per frame: winedevice.exe", "winedevice", 3),
         ("CPU ms per frame: Wine's other processes", "other Wine processes", 3),
         ("CPU ms per frame: the X server", "X server", 3),
+        ("CPU ms per frame: the program, wineserver and the X server",
+         "program, wineserver, X server", 3),
         ("CPU ms per frame: all of these", "all", 3),
         ("Passes per second", "passes_per_s", 2),
         ("Peak resident memory of the program, MB", "rss_mb", 1),
@@ -159,7 +168,7 @@ def main():
             line = "| %s |" % title
             for setting in SETTINGS:
                 linux, wine = med(screen, setting, "linux", key), med(screen, setting, "wine", key)
-                if key in ("wineserver", "other Wine processes"):
+                if key in ("wineserver", "winedevice", "other Wine processes"):
                     line += " — | %s | |" % fmt(wine, digits)
                     continue
                 ratio = wine / linux if linux and wine is not None else None
@@ -168,7 +177,8 @@ def main():
             print(line)
     print()
     print("CPU from /proc/<pid>/stat (10 ms ticks) over the interval, per pass run in it. "
-          "Wine's other processes are its desktop, device and service processes.")
+          "Wine's other processes are its desktop and service processes; its device process "
+          "(winedevice.exe) is listed apart.")
 
 
 if __name__ == "__main__":

@@ -452,6 +452,74 @@ void DrawSeeds(const std::string& dir) {
     }
 }
 
+// Frame scripts for the damage tracking, in the reader's layout
+// (tests/support/damage_script.cpp): the spinner's pass (clear, background over
+// all, the picture turning) at both formats and sizes, with a reload, an expose
+// and a rebuild between frames, and the picture standing still at the end.
+void DamageSeeds(const std::string& dir) {
+    int n = 0;
+    for (uint8_t format : {0, 1}) {
+        for (bool full : {false, true}) {
+            Bytes out;
+            const auto between = [&](int value, int lo) {  // a value read by Between(lo, ...)
+                const int raw = value - lo;
+                out.push_back(static_cast<uint8_t>(raw >> 8));
+                out.push_back(static_cast<uint8_t>(raw));
+            };
+            const int width = full ? 640 : 64;
+            const int height = full ? 480 : 48;
+            out.push_back(format);
+            out.push_back(full ? 255 : 0);
+            if (!full) {
+                between(width, 1);
+                between(height, 1);
+            }
+            for (int picture = 0; picture < 2; ++picture) {
+                between(6, 1);
+                between(4, 1);
+                for (int i = 0; i < 24; ++i) out.push_back(static_cast<uint8_t>(i * 11 + 1));
+                out.push_back(picture == 0 ? 1 : 0);  // the second has an opacity plane
+                if (picture == 1)
+                    for (int i = 0; i < 24; ++i) out.push_back(static_cast<uint8_t>(i * 29));
+            }
+            const auto box = [&](int x1, int y1, int x2, int y2) {
+                between(x1, -8);
+                between(y1, -8);
+                between(x2, -8);
+                between(y2, -8);
+            };
+            for (int frame = 0; frame < 16; ++frame) {
+                out.push_back(0);  // a frame
+                out.push_back(3);  // of three operations
+                out.push_back(0);  // clear
+                box(0, 0, 0, 0);
+                out.push_back(1);  // the background over all
+                box(0, 0, 0, 0);
+                out.push_back(3);  // grey
+                out.push_back(4);  // the picture at the centre
+                box(width / 2, height / 2, 0, 0);
+                out.push_back(0);                                          // handle 0
+                out.push_back(static_cast<uint8_t>(frame % 2 == 0 ? 6 : 4));  // scale 3 or 1.5
+                out.push_back(static_cast<uint8_t>(frame < 12 ? frame : 12));  // still at the end
+                out.push_back(1);  // keyed
+                if (frame == 4) {  // picture 0 reloaded at 3 x 3
+                    out.push_back(7);
+                    out.push_back(0);
+                    between(3, 1);
+                    between(3, 1);
+                    for (int i = 0; i < 9; ++i) out.push_back(static_cast<uint8_t>(i * 23 + 2));
+                    out.push_back(1);
+                }
+                if (frame == 7) out.insert(out.end(), {8, 0x11});  // an expose
+                if (frame == 10) out.push_back(9);                 // a rebuild
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "/damage-%02d", n++);
+            Save(dir + name, out);
+        }
+    }
+}
+
 void MakeDir(const std::string& path) {
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
         std::perror(path.c_str());
@@ -468,12 +536,14 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     MakeDir(root);
-    for (const char* target : {"fuzz_picture", "fuzz_settings", "fuzz_draw", "scratch"}) {
+    for (const char* target :
+         {"fuzz_picture", "fuzz_settings", "fuzz_draw", "fuzz_damage", "scratch"}) {
         MakeDir(root + "/" + target);
     }
     PictureSeeds(root + "/fuzz_picture", root + "/scratch");
     SettingsSeeds(root + "/fuzz_settings");
     DrawSeeds(root + "/fuzz_draw");
+    DamageSeeds(root + "/fuzz_damage");
     IMG_Quit();
     return 0;
 }

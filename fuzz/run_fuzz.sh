@@ -10,7 +10,7 @@
 set -eu
 
 usage() {
-    echo "usage: $0 fuzz_picture|fuzz_settings|fuzz_draw|all SECONDS" >&2
+    echo "usage: $0 fuzz_picture|fuzz_settings|fuzz_draw|fuzz_damage|all SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -18,8 +18,8 @@ target=$1
 seconds=$2
 case $seconds in '' | *[!0-9]*) usage ;; esac
 case $target in
-    fuzz_picture | fuzz_settings | fuzz_draw) targets=$target ;;
-    all) targets="fuzz_picture fuzz_settings fuzz_draw" ;;
+    fuzz_picture | fuzz_settings | fuzz_draw | fuzz_damage) targets=$target ;;
+    all) targets="fuzz_picture fuzz_settings fuzz_draw fuzz_damage" ;;
     *) usage ;;
 esac
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_rect.h"
 #include "core/framebuffer.h"
 #include "core/image.h"
 #include "core/image_decode.h"
@@ -47,11 +48,16 @@ PixelFormat PlatformScreenFormat();  // Xrgb8888 before PlatformOpen
 Framebuffer& PlatformBackBuffer();   // 640 x 480 in PlatformScreenFormat()
 
 // Takes in every pending message without blocking; keys, focus and closing follow.
+// Called several times a pass (ProcessMessage, each TestKey): a platform may skip
+// the read when nothing can have arrived since its last one, but not for longer
+// than a millisecond or so without a present in between.
 void PlatformPumpEvents();
 bool PlatformClosed();  // close box, Alt+F4, session end, SIGTERM, ...
 bool PlatformActive();  // focused and not minimised
 
 // Blocks, using no CPU, until the window is active again (true) or closed (false).
+// Parts of the window uncovered meanwhile show the back buffer again (it holds the
+// last frame presented).
 bool PlatformHoldUntilActive();
 
 // In full screen, after a hold: takes the display back to the kit's mode.
@@ -81,9 +87,17 @@ bool PlatformKeyDown(int keyCode);
 
 // ---- Present ------------------------------------------------------------------------
 
+// FrameRect (core/frame_rect.h) is { int x0, y0, x1, y1; }, half-open, in the
+// 640 x 480 frame's pixels; IsEmpty() when nothing changed.
+//
 // Shows the back buffer, in step with the display (its own vertical blank, or the
-// shared pacer of kit/shared/pacing.h). -1 on failure.
-int PlatformPresent();
+// shared pacer of kit/shared/pacing.h): one call per display refresh even when
+// `changed` is empty. Outside `changed` the back buffer holds exactly what the last
+// present showed, so sending only that part is enough; a platform may always send
+// more, and sends the whole frame when the screen may not hold the last one (the
+// first present, after an expose, a hold, a rebuild, a change of its scaling, or a
+// failed present). -1 on failure.
+int PlatformPresent(const struct FrameRect& changed);  // "struct": see core/frame_rect.h
 
 // ---- Files and clocks ---------------------------------------------------------------
 

@@ -29,7 +29,8 @@ Framebuffer& PlatformBackBuffer() { return g_back; }
 void PlatformPumpEvents() {}
 bool PlatformClosed() { return true; }
 bool PlatformActive() { return true; }
-bool PlatformHoldUntilActive() { return false; }  // block in the event wait, no polling
+// Block in the event wait, no polling; repaint exposed parts from the back buffer.
+bool PlatformHoldUntilActive() { return false; }
 void PlatformReturnToFullScreen() {}
 
 // Display changes: report the old and new mode; the shared rules decide.
@@ -39,8 +40,9 @@ void PlatformRebuildSurfaces() {}
 // Keyboard, in the kit's numbering (set 1 scan codes, 0x80 for extended keys).
 bool PlatformKeyDown(int) { return false; }
 
-// Present: wait for the vertical blank, or WaitForFrameDeadline() from the shared pacer.
-int PlatformPresent() {
+// Present: wait for the vertical blank, or WaitForFrameDeadline() from the shared
+// pacer, and send `changed` (or more; the whole frame after an expose or a hold).
+int PlatformPresent(const FrameRect&) {
     WaitForFrameDeadline();
     return -1;
 }

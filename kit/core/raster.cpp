@@ -265,52 +265,102 @@ void FillRect(Framebuffer& target, int x1, int y1, int x2, int y2, uint32_t colo
     }
 }
 
-// Pixel-centre convention: destination pixel (px, py) is drawn when its centre
-// (px + 0.5, py + 0.5), mapped back through the turn and scale, falls inside the
-// picture, where picture pixel i covers [i, i + 1); it takes the picture pixel
-// the mapped centre falls in.
-void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how) {
-    if (!Usable(target) || picture.format != target.format) return;
-    if (picture.width <= 0 || picture.height <= 0) return;
-    if (picture.width > kMaxSide || picture.height > kMaxSide) return;
-    const size_t bytes = static_cast<size_t>(BytesPerPixel(picture.format));
-    const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-    if (picture.pixels.size() < count * bytes) return;
-    if (!picture.alpha.empty() && picture.alpha.size() < count) return;
+namespace {
+
+// What every row of one rotated draw shares, solved once.
+struct RotatedPlan {
+    double cosA = 1, sinA = 0, s = 1;
+    double halfW = 0, halfH = 0;
+    double cx = 0, cy = 0;
+    double a = 0, b = 0, divisor = 1, boundW = 0, boundH = 0;
+    int rowBegin = 0;
+    int rowEnd = 0;
+};
+
+// False when the draw would draw nothing at all.
+bool PlanRotated(int targetWidth, int targetHeight, const Picture& picture, const RotatedDraw& how,
+                 RotatedPlan* plan) {
+    if (targetWidth <= 0 || targetHeight <= 0) return false;
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    if (picture.width > kMaxSide || picture.height > kMaxSide) return false;
     if (!std::isfinite(how.centreX) || !std::isfinite(how.centreY) || !std::isfinite(how.scale) ||
         !std::isfinite(how.angle) || how.scale == 0) {
-        return;
+        return false;
     }
-
+    RotatedPlan& p = *plan;
     // A negative scale is the same picture at |s| turned by a further 180 degrees.
-    double cosA = std::cos(how.angle);
-    double sinA = std::sin(how.angle);
-    double s = how.scale;
-    if (s < 0) {
-        s = -s;
-        cosA = -cosA;
-        sinA = -sinA;
+    p.cosA = std::cos(how.angle);
+    p.sinA = std::sin(how.angle);
+    p.s = how.scale;
+    if (p.s < 0) {
+        p.s = -p.s;
+        p.cosA = -p.cosA;
+        p.sinA = -p.sinA;
     }
-    const double halfW = 0.5 * picture.width;
-    const double halfH = 0.5 * picture.height;
-    const double cx = how.centreX;
-    const double cy = how.centreY;
+    p.halfW = 0.5 * picture.width;
+    p.halfH = 0.5 * picture.height;
+    p.cx = how.centreX;
+    p.cy = how.centreY;
 
     // A pixel centre at (qx, qy) from the picture's centre on screen maps to
     // picture offsets ((a*qx + b*qy) / divisor, (a*qy - b*qx) / divisor), inside
     // when within (boundW, boundH). The scale goes where it cannot overflow:
     // divided into the angle when large, multiplied into the bounds when small.
-    const bool large = s >= 1;
-    const double a = large ? cosA / s : cosA;
-    const double b = large ? sinA / s : sinA;
-    const double divisor = large ? 1 : s;
-    const double boundW = large ? halfW : s * halfW;
-    const double boundH = large ? halfH : s * halfH;
+    const bool large = p.s >= 1;
+    p.a = large ? p.cosA / p.s : p.cosA;
+    p.b = large ? p.sinA / p.s : p.sinA;
+    p.divisor = large ? 1 : p.s;
+    p.boundW = large ? p.halfW : p.s * p.halfW;
+    p.boundH = large ? p.halfH : p.s * p.halfH;
 
     // Rows that the turned picture's bounding box reaches (infinite at most, never NaN).
-    const double reachY = s * (std::fabs(sinA) * halfW + std::fabs(cosA) * halfH);
-    const int rowBegin = FirstFrom(cy - reachY - 0.5 - kSpanSlack, 0, target.height);
-    const int rowEnd = EndAfter(cy + reachY - 0.5 + kSpanSlack, 0, target.height);
+    const double reachY = p.s * (std::fabs(p.sinA) * p.halfW + std::fabs(p.cosA) * p.halfH);
+    p.rowBegin = FirstFrom(p.cy - reachY - 0.5 - kSpanSlack, 0, targetHeight);
+    p.rowEnd = EndAfter(p.cy + reachY - 0.5 + kSpanSlack, 0, targetHeight);
+    return p.rowBegin < p.rowEnd;
+}
+
+// The run of row py whose pixel centres may map inside the picture; false when none.
+bool SolveRun(const RotatedPlan& p, int targetWidth, int py, int* begin, int* end) {
+    const double qy = py + 0.5 - p.cy;
+    double uLo = 0, uHi = 0, vLo = 0, vHi = 0;
+    if (!Solve(p.a, -p.boundW - p.b * qy, p.boundW - p.b * qy, &uLo, &uHi)) return false;
+    if (!Solve(-p.b, -p.boundH - p.a * qy, p.boundH - p.a * qy, &vLo, &vHi)) return false;
+    const double qLo = std::max(uLo, vLo);
+    const double qHi = std::min(uHi, vHi);
+    *begin = FirstFrom(qLo + p.cx - 0.5 - kSpanSlack, 0, targetWidth);
+    *end = EndAfter(qHi + p.cx - 0.5 + kSpanSlack, 0, targetWidth);
+    return *begin < *end;
+}
+
+bool PictureUsable(const Picture& picture) {
+    const size_t bytes = static_cast<size_t>(BytesPerPixel(picture.format));
+    const size_t count = static_cast<size_t>(std::max(picture.width, 0)) *
+                         static_cast<size_t>(std::max(picture.height, 0));
+    if (picture.pixels.size() < count * bytes) return false;
+    return picture.alpha.empty() || picture.alpha.size() >= count;
+}
+
+}  // namespace
+
+// Pixel-centre convention: destination pixel (px, py) is drawn when its centre
+// (px + 0.5, py + 0.5), mapped back through the turn and scale, falls inside the
+// picture, where picture pixel i covers [i, i + 1); it takes the picture pixel
+// the mapped centre falls in.
+//
+// Each run's first position is solved in double at the run's unclipped start and
+// the rest follow by fixed-point steps, which wrap exactly; a clipped run steps to
+// the clip's edge the same way, so clipping never changes a pixel.
+void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how,
+                        const FrameRect& clip) {
+    if (!Usable(target) || picture.format != target.format) return;
+    if (!PictureUsable(picture)) return;
+    RotatedPlan p;
+    if (!PlanRotated(target.width, target.height, picture, how, &p)) return;
+    const FrameRect area = Intersect(clip, WholeFrame(target.width, target.height));
+    if (IsEmpty(area)) return;
+    const size_t bytes = static_cast<size_t>(BytesPerPixel(picture.format));
+    const size_t count = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
 
     Source source;
     source.pixels = picture.pixels.data();
@@ -330,37 +380,55 @@ void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const Rotat
 
     // Steps per destination pixel along a row; huge only when a run is a single
     // pixel, where the step is never used, and saturated by ToFixed then.
-    uint64_t du = ToFixed(cosA / s, one);
-    const uint64_t dv = ToFixed(-sinA / s, one);
+    uint64_t du = ToFixed(p.cosA / p.s, one);
+    const uint64_t dv = ToFixed(-p.sinA / p.s, one);
     const uint64_t mirrorBase = (source.width << kFraction) - 1;
     if (how.mirrored) {
         du = 0 - du;
     }
 
+    const int rowBegin = std::max(p.rowBegin, area.y0);
+    const int rowEnd = std::min(p.rowEnd, area.y1);
     for (int py = rowBegin; py < rowEnd; ++py) {
-        const double qy = py + 0.5 - cy;
-        double uLo = 0, uHi = 0, vLo = 0, vHi = 0;
-        if (!Solve(a, -boundW - b * qy, boundW - b * qy, &uLo, &uHi)) continue;
-        if (!Solve(-b, -boundH - a * qy, boundH - a * qy, &vLo, &vHi)) continue;
-        const double qLo = std::max(uLo, vLo);
-        const double qHi = std::min(uHi, vHi);
-        const int begin = FirstFrom(qLo + cx - 0.5 - kSpanSlack, 0, target.width);
-        const int end = EndAfter(qHi + cx - 0.5 + kSpanSlack, 0, target.width);
-        if (begin >= end) continue;
+        int begin = 0, end = 0;
+        if (!SolveRun(p, target.width, py, &begin, &end)) continue;
+        const int first = std::max(begin, area.x0);
+        const int last = std::min(end, area.x1);
+        if (first >= last) continue;
 
         // The run's first position exactly, in double; the rest by fixed-point steps.
-        const double qx = begin + 0.5 - cx;
-        const double u = halfW + (a * qx + b * qy) / divisor;
-        const double v = halfH + (a * qy - b * qx) / divisor;
-        Span span;
-        span.out = Row(target, py) + static_cast<size_t>(begin) * bytes;
-        span.count = end - begin;
+        const double qy = py + 0.5 - p.cy;
+        const double qx = begin + 0.5 - p.cx;
+        const double u = p.halfW + (p.a * qx + p.b * qy) / p.divisor;
+        const double v = p.halfH + (p.a * qy - p.b * qx) / p.divisor;
         // Mirrored: the flipped picture's index w-1-i, taken in fixed point so the
         // inside test stays the same.
-        span.u = how.mirrored ? mirrorBase - ToFixed(u, one) : ToFixed(u, one);
-        span.v = ToFixed(v, one);
+        const uint64_t skipped = static_cast<uint64_t>(first - begin);
+        Span span;
+        span.out = Row(target, py) + static_cast<size_t>(first) * bytes;
+        span.count = last - first;
+        span.u = (how.mirrored ? mirrorBase - ToFixed(u, one) : ToFixed(u, one)) + skipped * du;
+        span.v = ToFixed(v, one) + skipped * dv;
         span.du = du;
         span.dv = dv;
         draw(span, source);
     }
+}
+
+void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how) {
+    DrawRotatedPicture(target, picture, how, WholeFrame(target.width, target.height));
+}
+
+FrameRect RotatedFootprint(int targetWidth, int targetHeight, const Picture& picture,
+                           const RotatedDraw& how) {
+    if (!PictureUsable(picture)) return FrameRect{};
+    RotatedPlan p;
+    if (!PlanRotated(targetWidth, targetHeight, picture, how, &p)) return FrameRect{};
+    FrameRect reach;
+    for (int py = p.rowBegin; py < p.rowEnd; ++py) {
+        int begin = 0, end = 0;
+        if (SolveRun(p, targetWidth, py, &begin, &end))
+            reach = Union(reach, FrameRect{begin, py, end, py + 1});
+    }
+    return reach;
 }

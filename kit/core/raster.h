@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "frame_rect.h"
 #include "framebuffer.h"
 #include "picture.h"
 
@@ -26,3 +27,13 @@ struct RotatedDraw {
 // is drawn when picture.format differs from target.format or a side of the
 // picture exceeds 65536 pixels.
 void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how);
+
+// The same, touching only the pixels inside `clip`: each of them comes out exactly
+// as the whole draw would leave it, so a frame can be redrawn piece by piece.
+void DrawRotatedPicture(Framebuffer& target, const Picture& picture, const RotatedDraw& how,
+                        const FrameRect& clip);
+
+// A rectangle holding every pixel the draw may touch in a target of this size:
+// the union of the runs it would solve, row by row. Empty when it draws nothing.
+FrameRect RotatedFootprint(int targetWidth, int targetHeight, const Picture& picture,
+                           const RotatedDraw& how);

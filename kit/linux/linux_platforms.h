@@ -21,7 +21,7 @@
     bool P##PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after);   \
     void P##PlatformRebuildSurfaces();                                            \
     bool P##PlatformKeyDown(int keyCode);                                         \
-    int P##PlatformPresent();
+    int P##PlatformPresent(const FrameRect& changed);
 
 KIT_LINUX_DECLARE(X11)
 KIT_LINUX_DECLARE(Wayland)

@@ -55,4 +55,4 @@ bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
 }
 void PlatformRebuildSurfaces() { KIT_ON_CHOSEN(PlatformRebuildSurfaces()); }
 bool PlatformKeyDown(int keyCode) { return KIT_ON_CHOSEN(PlatformKeyDown(keyCode)); }
-int PlatformPresent() { return KIT_ON_CHOSEN(PlatformPresent()); }
+int PlatformPresent(const FrameRect& changed) { return KIT_ON_CHOSEN(PlatformPresent(changed)); }

@@ -3,7 +3,9 @@
 //  - Renderer: an accelerated OpenGL renderer whose buffer swap waits for the
 //    vertical blank. The back buffer is ours and goes up as a streaming texture.
 //  - Surface: the window's own software framebuffer (no OpenGL at all), paced by
-//    absolute deadlines on the monotonic clock (kit/shared/pacing.h). The back buffer is the window
+//    absolute deadlines on the monotonic clock (kit/shared/pacing.h). Only the
+//    part of the frame that changed goes to the X server, unless the window may
+//    not show the last frame (an expose, a hold, a new plan). The back buffer is the window
 //    surface itself when its format and size are the screen's; otherwise it is
 //    ours and is converted (16-bit drawing on a 32-bit X screen) and scaled by a
 //    whole factor (full screen on a larger desktop) into the surface.
@@ -43,12 +45,15 @@ struct PresentState {
     int scale = 1;
     int offsetX = 0;
     int offsetY = 0;
-    bool wholeSurfaceDue = true;  // the black border goes up once after each plan
     SDL_Surface* ownAsSurface = nullptr;  // for SDL's blitter, when no fast path fits
 
     // Renderer path.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+
+    // The screen may not hold the last frame (the first present, a new plan, an
+    // expose, a hold): the next present sends all of it, black border included.
+    bool wholeDue = true;
 };
 
 PresentState g;
@@ -83,16 +88,17 @@ inline uint32_t From555(uint32_t p) {
     return ((r << 3 | r >> 2) << 16) | ((gr << 3 | gr >> 2) << 8) | (b << 3 | b >> 2);
 }
 
-// One source row to one destination row: each source pixel `scale` wide, the
-// first landing at destination column dxFirst; columns outside [0, width) are
-// skipped.
+// Source columns [x0, x1) of one row to one destination row: each source pixel
+// `scale` wide, column 0 landing at destination column dxFirst; columns outside
+// [0, width) are skipped.
 template <typename Src, typename Dst, typename Convert>
-void ConvertRow(const Src* src, Dst* dst, int width, int scale, int dxFirst, Convert convert) {
+void ConvertRow(const Src* src, Dst* dst, int width, int scale, int dxFirst, int x0, int x1,
+                Convert convert) {
     if (scale == 1 && dxFirst >= 0 && dxFirst + kWidth <= width) {
-        for (int x = 0; x < kWidth; ++x) dst[dxFirst + x] = convert(src[x]);
+        for (int x = x0; x < x1; ++x) dst[dxFirst + x] = convert(src[x]);
         return;
     }
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = x0; x < x1; ++x) {
         const Dst value = convert(src[x]);
         const int dx = dxFirst + x * scale;
         for (int i = 0; i < scale; ++i)
@@ -100,13 +106,18 @@ void ConvertRow(const Src* src, Dst* dst, int width, int scale, int dxFirst, Con
     }
 }
 
+// The frame's rectangle `part` into the surface, scaled and placed.
 template <typename Src, typename Dst, typename Convert>
-void ConvertFrame(SDL_Surface* surface, Convert convert) {
+void ConvertFrame(SDL_Surface* surface, const FrameRect& part, Convert convert) {
     const auto* base = static_cast<const uint8_t*>(g.back.pixels);
     auto* out = static_cast<uint8_t*>(surface->pixels);
-    const size_t rowBytes = std::min<size_t>(static_cast<size_t>(surface->w) * sizeof(Dst),
-                                             static_cast<size_t>(surface->pitch));
-    for (int y = 0; y < kHeight; ++y) {
+    // The destination columns the part lands on, for copying a row down.
+    const int dxBegin = std::max(0, g.offsetX + part.x0 * g.scale);
+    const int dxEnd = std::min(surface->w, g.offsetX + part.x1 * g.scale);
+    if (dxBegin >= dxEnd) return;
+    const size_t copyOffset = static_cast<size_t>(dxBegin) * sizeof(Dst);
+    const size_t copyBytes = static_cast<size_t>(dxEnd - dxBegin) * sizeof(Dst);
+    for (int y = part.y0; y < part.y1; ++y) {
         const int dyFirst = g.offsetY + y * g.scale;
         int written = -1;
         for (int i = 0; i < g.scale; ++i) {
@@ -116,49 +127,59 @@ void ConvertFrame(SDL_Surface* surface, Convert convert) {
             if (written < 0) {
                 const uint8_t* source = base + static_cast<ptrdiff_t>(y) * g.back.pitch;
                 ConvertRow(reinterpret_cast<const Src*>(source), reinterpret_cast<Dst*>(row),
-                           surface->w, g.scale, g.offsetX, convert);
+                           surface->w, g.scale, g.offsetX, part.x0, part.x1, convert);
                 written = dy;
             } else {
-                std::memcpy(row, out + static_cast<ptrdiff_t>(written) * surface->pitch, rowBytes);
+                std::memcpy(row + copyOffset,
+                            out + static_cast<ptrdiff_t>(written) * surface->pitch + copyOffset,
+                            copyBytes);
             }
         }
     }
 }
 
 // True when a fast path handled it.
-bool ConvertFast(SDL_Surface* surface) {
+bool ConvertFast(SDL_Surface* surface, const FrameRect& part) {
     const Uint32 dst = surface->format->format;
     const bool to32 = dst == SDL_PIXELFORMAT_RGB888 || dst == SDL_PIXELFORMAT_ARGB8888;
     const uint32_t alpha = dst == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
     if (to32) {
         switch (g.format) {
             case PixelFormat::Xrgb8888:
-                ConvertFrame<uint32_t, uint32_t>(surface, [=](uint32_t p) { return p | alpha; });
+                ConvertFrame<uint32_t, uint32_t>(surface, part,
+                                                 [=](uint32_t p) { return p | alpha; });
                 return true;
             case PixelFormat::Rgb565:
-                ConvertFrame<uint16_t, uint32_t>(surface,
+                ConvertFrame<uint16_t, uint32_t>(surface, part,
                                                  [=](uint16_t p) { return From565(p) | alpha; });
                 return true;
             case PixelFormat::Rgb555:
-                ConvertFrame<uint16_t, uint32_t>(surface,
+                ConvertFrame<uint16_t, uint32_t>(surface, part,
                                                  [=](uint16_t p) { return From555(p) | alpha; });
                 return true;
         }
     }
     if (dst == SdlFormat(g.format) && BytesPerPixel(g.format) == 2) {
-        ConvertFrame<uint16_t, uint16_t>(surface, [](uint16_t p) { return p; });
+        ConvertFrame<uint16_t, uint16_t>(surface, part, [](uint16_t p) { return p; });
         return true;
     }
     return false;
 }
 
-bool ConvertIntoSurface(SDL_Surface* surface) {
+// Where the frame's rectangle lands on the surface.
+SDL_Rect OnSurface(const FrameRect& part) {
+    return SDL_Rect{g.offsetX + part.x0 * g.scale, g.offsetY + part.y0 * g.scale,
+                    (part.x1 - part.x0) * g.scale, (part.y1 - part.y0) * g.scale};
+}
+
+bool ConvertIntoSurface(SDL_Surface* surface, const FrameRect& part) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    bool done = ConvertFast(surface);
+    bool done = ConvertFast(surface, part);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!done && g.ownAsSurface != nullptr) {
-        SDL_Rect where{g.offsetX, g.offsetY, kWidth * g.scale, kHeight * g.scale};
-        done = SDL_BlitScaled(g.ownAsSurface, nullptr, surface, &where) == 0;
+        SDL_Rect from{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
+        SDL_Rect where = OnSurface(part);
+        done = SDL_BlitScaled(g.ownAsSurface, &from, surface, &where) == 0;
     }
     return done;
 }
@@ -179,7 +200,7 @@ bool PlanSurface() {
     g.offsetY = (surface->h - kHeight * g.scale) / 2;
     g.direct = surface->w == kWidth && surface->h == kHeight && !SDL_MUSTLOCK(surface) &&
                surface->format->format == SdlFormat(g.format);
-    g.wholeSurfaceDue = true;
+    g.wholeDue = true;
     if (g.ownAsSurface != nullptr) {
         SDL_FreeSurface(g.ownAsSurface);
         g.ownAsSurface = nullptr;
@@ -224,21 +245,24 @@ bool ReplanSurface() {
     return true;
 }
 
-int PresentSurface() {
+int PresentSurface(const FrameRect& changed) {
     if (g.surfaceStale && !ReplanSurface()) return -1;
-    if (!g.direct && !ConvertIntoSurface(g.surface)) return -1;
+    const bool whole = g.wholeDue;
+    const FrameRect part = whole ? WholeFrame(kWidth, kHeight) : changed;
+    if (!g.direct && !IsEmpty(part) && !ConvertIntoSurface(g.surface, part)) return -1;
     WaitForFrameDeadline();
-    int result;
-    if (g.wholeSurfaceDue || g.direct) {
+    int result = 0;
+    if (whole) {
         result = SDL_UpdateWindowSurface(g.window);
-        g.wholeSurfaceDue = false;
-    } else {
-        // Only the picture; the black border around it is already up.
-        SDL_Rect inner{std::max(0, g.offsetX), std::max(0, g.offsetY),
-                       std::min(g.surface->w, kWidth * g.scale),
-                       std::min(g.surface->h, kHeight * g.scale)};
-        result = SDL_UpdateWindowSurfaceRects(g.window, &inner, 1);
+    } else if (!IsEmpty(part)) {
+        // Only what changed: the rest of the window already shows this frame.
+        SDL_Rect where = OnSurface(part);
+        SDL_Rect inside{};
+        const SDL_Rect all{0, 0, g.surface->w, g.surface->h};
+        if (SDL_IntersectRect(&where, &all, &inside))
+            result = SDL_UpdateWindowSurfaceRects(g.window, &inside, 1);
     }
+    g.wholeDue = result != 0;
     return result == 0 ? 0 : -1;
 }
 
@@ -274,8 +298,19 @@ std::string RendererShortcoming(SDL_Renderer* renderer) {
     return {};
 }
 
-int PresentRenderer() {
-    if (SDL_UpdateTexture(g.texture, nullptr, g.back.pixels, g.back.pitch) != 0) return -1;
+int PresentRenderer(const FrameRect& changed) {
+    // The texture keeps the last frame; only the changed part goes up again.
+    const FrameRect part = g.wholeDue ? WholeFrame(kWidth, kHeight) : changed;
+    if (!IsEmpty(part)) {
+        const SDL_Rect where{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
+        const uint8_t* first = g.back.pixels + static_cast<ptrdiff_t>(part.y0) * g.back.pitch +
+                               part.x0 * BytesPerPixel(g.format);
+        if (SDL_UpdateTexture(g.texture, &where, first, g.back.pitch) != 0) {
+            g.wholeDue = true;
+            return -1;
+        }
+    }
+    g.wholeDue = false;
     SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
     SDL_RenderClear(g.renderer);
     if (SDL_RenderCopy(g.renderer, g.texture, nullptr, nullptr) != 0) return -1;
@@ -345,7 +380,27 @@ Framebuffer& PresentBackBuffer() { return g.back; }
 
 void NoteWindowSurfaceChanged() { g.surfaceStale = true; }
 
-int PlatformPresent() {
+void NoteWholeFrameDue() { g.wholeDue = true; }
+
+void RepaintLastFrame() {
+    g.wholeDue = true;  // and once more at the next present, in case this one fell short
+    switch (g.path) {
+        case Path::None: return;
+        case Path::Renderer:
+            SDL_SetRenderDrawColor(g.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(g.renderer);
+            SDL_RenderCopy(g.renderer, g.texture, nullptr, nullptr);
+            SDL_RenderPresent(g.renderer);
+            return;
+        case Path::Surface:
+            // A surface of the old size must not go up; the next present replans.
+            if (!g.surfaceStale) SDL_UpdateWindowSurface(g.window);
+            return;
+    }
+}
+
+int PlatformPresent(const FrameRect& changed) {
+    NotePassEnded();
     if (g.path == Path::None) return -1;
-    return g.path == Path::Renderer ? PresentRenderer() : PresentSurface();
+    return g.path == Path::Renderer ? PresentRenderer(changed) : PresentSurface(changed);
 }

@@ -23,3 +23,13 @@ Framebuffer& PresentBackBuffer();  // 640 x 480; empty when no path is open
 
 // The window's size changed: its surface must be fetched again before the next present.
 void NoteWindowSurfaceChanged();
+
+// The window may not show the last frame (exposed, back from a hold): the next
+// present sends the whole frame.
+void NoteWholeFrameDue();
+
+// Shows the last frame presented again, at once (an expose during the hold).
+void RepaintLastFrame();
+
+// window.cpp: a present ended the pass, so the next look at the events reads all.
+void NotePassEnded();

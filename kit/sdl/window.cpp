@@ -6,6 +6,7 @@
 // the screen is present.cpp's.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,10 @@ struct WindowState {
     bool rawFocus = false;  // focus known from raw X events, not SDL's
     bool minimised = false;
     bool hidden = false;
+    bool exposed = false;  // parts of the window were uncovered since last looked at
+    bool readThisPass = false;  // the events were looked at since the last present
+    int64_t lastLookNs = 0;     // when they were last looked at
+    int64_t lastPumpNs = 0;     // when SDL last read everything
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
     PixelFormat format = PixelFormat::Xrgb8888;
@@ -55,6 +60,10 @@ bool Active() { return g.focused && !g.minimised && !g.hidden; }
 int SDLCALL WatchEvents(void*, SDL_Event* event) {
     if (event->type == SDL_QUIT) {
         g.closed = true;  // the last window's close box, SIGINT or SIGTERM
+        return 0;
+    }
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        NoteWholeFrameDue();
         return 0;
     }
     switch (RawFocusChange(g.window, *event)) {
@@ -74,6 +83,11 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
         case SDL_WINDOWEVENT_HIDDEN: g.hidden = true; break;
         case SDL_WINDOWEVENT_SHOWN: g.hidden = false; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowSurfaceChanged(); break;
+        // Nothing else repaints an uncovered part (no compositor, no background).
+        case SDL_WINDOWEVENT_EXPOSED:
+            g.exposed = true;
+            NoteWholeFrameDue();
+            break;
         default: break;
     }
     return 0;
@@ -299,14 +313,33 @@ bool PlatformClosed() { return g.closed; }
 
 bool PlatformActive() { return Active(); }
 
+// The events are looked at once a pass: ProcessMessage and the several TestKey
+// calls of one pass come within microseconds of each other, and nothing they
+// could see arrives that fast. A caller that looks again without presenting (a
+// loop waiting for a key) gets a fresh look once this much time has passed.
+constexpr int64_t kLookAgainNs = 1000000;
+// A look asks the X connection whether anything is waiting (one poll of its
+// socket); SDL reads everything only when something is, or at least this often
+// for its own news (a signal turned into a quit, a focus change it held back).
+constexpr int64_t kSdlNewsNs = 200000000;
+
 void PlatformPumpEvents() {
+    const int64_t now = PlatformMonotonicNs();
+    if (g.readThisPass && now - g.lastLookNs < kLookAgainNs) return;
+    g.readThisPass = true;
+    g.lastLookNs = now;
+    if (now - g.lastPumpNs < kSdlNewsNs && !EventsWaiting(g.window)) return;
+    g.lastPumpNs = now;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
 }
 
+void NotePassEnded() { g.readThisPass = false; }
+
 bool PlatformHoldUntilActive() {
     if (g.fullscreen) StepAside();
     int timeoutMs = kFocusSettleMs;
+    g.exposed = false;
     while (!g.closed && !Active()) {
         SDL_Event event;
         const int got =
@@ -316,8 +349,15 @@ bool PlatformHoldUntilActive() {
             SDL_Delay(100);
         }
         timeoutMs = got != 0 ? kFocusSettleMs : -1;
+        // A window dragged across ours must not leave its trail while we hold.
+        if (g.exposed && !g.closed) {
+            g.exposed = false;
+            RepaintLastFrame();
+        }
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    NoteWholeFrameDue();
+    g.readThisPass = false;
     return !g.closed;
 }
 

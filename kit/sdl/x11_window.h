@@ -9,6 +9,10 @@
 
 enum class FocusChange { Unchanged, Gained, Lost };
 
+// True when the X connection holds events not yet read by SDL (one non-blocking
+// look at the socket); always true when the window is not an X11 one.
+bool EventsWaiting(SDL_Window* window);
+
 // What a raw X event (an SDL_SYSWMEVENT) says about the window's keyboard focus.
 // SDL's own focus events lag 200 ms behind and, for a moment after a display
 // mode change, drop a loss altogether, after which it never reports the gain.

@@ -1,6 +1,14 @@
-// The drawing operations' side of present (drawing.cpp): a clear is kept pending
-// until something shows whether it is needed at all.
+// The drawing operations' side of present (drawing.cpp): drawing is tracked, so
+// that present redraws and sends only what differs from the last frame.
 #pragma once
+#include "../core/frame_rect.h"
 
-// Carries out a pending clear; present calls it before showing a frame.
-void SettlePendingClear();
+// Brings the back buffer up to date with the frame drawn since the last present
+// and returns the part of it that changed.
+FrameRect FinishFrame();
+
+// The back buffer no longer holds the last frame (a rebuild, reloaded pictures).
+void ForgetLastFrame();
+
+// Lets go of everything remembered, at shut down.
+void ResetDrawing();

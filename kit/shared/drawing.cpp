@@ -1,9 +1,11 @@
 // The kit's drawing operations: thin wrappers that hand the back buffer to the
-// pure rasteriser (kit/core/raster.h). Every one of them holds while the window
-// is inactive. Pictures themselves are pictures.cpp's.
+// damage tracking (kit/core/frame_damage.h) over the pure rasteriser, so that a
+// present redraws and sends only what changed. Every one of them holds while the
+// window is inactive. Pictures themselves are pictures.cpp's.
 #include "../kit.h"
 #include "../platform.h"
 #include "draw_target.h"
+#include "frame_damage.h"
 #include "pictures.h"
 #include "raster.h"
 #include "screen.h"
@@ -12,24 +14,15 @@ namespace {
 
 constexpr int kBackBufferTarget = -2;
 
-// A clear followed by an opaque box over the whole frame, as every pass of the
-// spinner begins, would write each pixel twice; the clear waits to see whether
-// anything of it would still show.
-bool g_clearPending = false;
-
-void SettleClear(Framebuffer& target) {
-    if (!g_clearPending) return;
-    g_clearPending = false;
-    ClearFrame(target);
-}
-
-bool CoversWholeFrame(const Framebuffer& target, int x1, int y1, int x2, int y2) {
-    return x1 <= 0 && y1 <= 0 && x2 >= target.width && y2 >= target.height;
-}
+FrameDamage g_damage;
 
 }  // namespace
 
-void SettlePendingClear() { SettleClear(PlatformBackBuffer()); }
+FrameRect FinishFrame() { return g_damage.Finish(PlatformBackBuffer()); }
+
+void ForgetLastFrame() { g_damage.Forget(); }
+
+void ResetDrawing() { g_damage = FrameDamage{}; }
 
 int PackColour(int red, int green, int blue) {
     // At most 24 bits, so it always fits an int.
@@ -43,29 +36,14 @@ int SelectDrawTarget(int target) {
 
 int ClearDrawTarget() {
     if (!WaitWhileInactive()) return -1;
-    g_clearPending = true;
+    g_damage.Clear(PlatformBackBuffer());
     return 0;
 }
 
 int FillBox(int x1, int y1, int x2, int y2, int colour, int filled) {
     if (!WaitWhileInactive()) return -1;
-    Framebuffer& target = PlatformBackBuffer();
-    const uint32_t value = static_cast<uint32_t>(colour);
-    if (filled != 0) {
-        if (CoversWholeFrame(target, x1, y1, x2, y2))
-            g_clearPending = false;
-        else
-            SettleClear(target);
-        FillRect(target, x1, y1, x2, y2, value);
-        return 0;
-    }
-    // An outline one pixel wide along the inside of the same rectangle.
-    SettleClear(target);
-    if (x2 <= x1 || y2 <= y1) return 0;
-    FillRect(target, x1, y1, x2, y1 + 1, value);
-    FillRect(target, x1, y2 - 1, x2, y2, value);
-    FillRect(target, x1, y1, x1 + 1, y2, value);
-    FillRect(target, x2 - 1, y1, x2, y2, value);
+    g_damage.Fill(PlatformBackBuffer(), x1, y1, x2, y2, static_cast<uint32_t>(colour),
+                  filled != 0);
     return 0;
 }
 
@@ -76,7 +54,6 @@ int DrawRotated(int x, int y, double scale, double angle, int picture, int trans
     if (found == nullptr) return -1;
     Framebuffer& target = PlatformBackBuffer();
     if (found->format != target.format) return -1;  // only between a screen change and its reload
-    SettleClear(target);
     RotatedDraw how;
     how.centreX = x;
     how.centreY = y;
@@ -84,6 +61,6 @@ int DrawRotated(int x, int y, double scale, double angle, int picture, int trans
     how.angle = angle;
     how.transparent = transparent != 0;
     how.mirrored = mirrored != 0;
-    DrawRotatedPicture(target, *found, how);
+    g_damage.Draw(target, *found, picture, PictureGeneration(picture), how);
     return 0;
 }

@@ -27,11 +27,13 @@ struct Entry {
     // The decoded pixels, kept only while the picture's format is lossy (16 bits);
     // at 32 bits the picture itself holds them exactly.
     Image original;
+    uint64_t generation = 0;  // new with every build, so a reload counts as a change
 };
 
 // Indexed by handle; released entries stay null so no handle is given out twice.
 std::vector<std::unique_ptr<Entry>> g_pictures;
 uint32_t g_keyXrgb = 0;
+uint64_t g_generations = 0;
 
 // The picture's own pixels widened back to 0x00RRGGBB: exact at 32 bits.
 Image ImageFromPicture(const Picture& picture) {
@@ -63,6 +65,7 @@ Image ImageFromPicture(const Picture& picture) {
 void Build(Entry* entry, Image image, const std::vector<uint8_t>* opacity) {
     const PixelFormat format = PlatformScreenFormat();
     entry->picture = MakePicture(image, format, entry->keyXrgb, opacity);
+    entry->generation = ++g_generations;
     if (format == PixelFormat::Xrgb8888) {
         entry->original = Image();
     } else {
@@ -123,6 +126,10 @@ const Picture* FindPicture(int handle) {
         return nullptr;
     }
     return &g_pictures[static_cast<size_t>(handle)]->picture;
+}
+
+uint64_t PictureGeneration(int handle) {
+    return FindPicture(handle) != nullptr ? g_pictures[static_cast<size_t>(handle)]->generation : 0;
 }
 
 void ReloadPictures() {

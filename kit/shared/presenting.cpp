@@ -1,6 +1,7 @@
-// Present on every platform: the hold while inactive, the pending clear, then the
-// platform's own present (which keeps in step with the display), and the frame
-// count the log reports at shut down.
+// Present on every platform: the hold while inactive, bringing the back buffer up
+// to date with the frame (only where it changed), then the platform's own present
+// of that part (which keeps in step with the display), and the frame count the
+// log reports at shut down.
 #include "presenting.h"
 
 #include <cstdint>
@@ -15,13 +16,17 @@
 namespace {
 
 FrameCount g_count;
+// A present that failed may have left the screen behind the back buffer.
+bool g_sendWhole = false;
 
 }  // namespace
 
 int Present() {
     if (!WaitWhileInactive()) return -1;
-    SettlePendingClear();
-    const int result = PlatformPresent();
+    FrameRect changed = FinishFrame();
+    if (g_sendWhole) changed = WholeFrame(kKitWidth, kKitHeight);
+    const int result = PlatformPresent(changed);
+    g_sendWhole = result != 0;
     if (g_count.frames == 0) KitLog("first present");  // start-up time can be read off the log
     CountPresent(g_count, PlatformMonotonicNs());
     return result;
@@ -34,4 +39,5 @@ void EndPresenting() {
            static_cast<long long>(g_count.frames), static_cast<long long>(SpanMs(g_count)),
            static_cast<long long>(ActiveMs(g_count)));
     g_count = FrameCount{};
+    g_sendWhole = false;
 }

@@ -10,6 +10,7 @@
 #include "../kit.h"
 #include "../platform.h"
 #include "display_change.h"
+#include "draw_target.h"
 #include "kit_log.h"
 #include "pacing.h"
 #include "pictures.h"
@@ -48,6 +49,7 @@ bool WaitWhileInactive() {
     if (g.fullscreen) {
         PlatformReturnToFullScreen();
         ReloadPictures();
+        ForgetLastFrame();
     }
     NoteHeld(PlatformMonotonicNs() - heldFrom);
     RestartPacing();  // no burst of frames to make up for the hold
@@ -107,6 +109,7 @@ int ProcessMessage() {
         } else {
             PlatformRebuildSurfaces();
             ReloadPictures();
+            ForgetLastFrame();
         }
     }
     if (!WaitWhileInactive()) return -1;
@@ -115,7 +118,7 @@ int ProcessMessage() {
 
 int TestKey(int keyCode) {
     if (!g.running) return 0;
-    PlatformPumpEvents();  // the state as it is now, not as of the last ProcessMessage
+    PlatformPumpEvents();  // the platform looks again if something can have come since
     if (!WaitWhileInactive()) return 0;
     if (keyCode < 0 || keyCode > 255) return 0;
     return PlatformKeyDown(keyCode) ? 1 : 0;
@@ -126,6 +129,7 @@ int ShutDown() {
     {
         LogSection section("ShutDown");
         EndPresenting();
+        ResetDrawing();
         ReleasePictures();
         PlatformClose();
         PlatformReleaseCopyClaim();  // only now that the window has gone

@@ -29,7 +29,7 @@ struct ShmBuffer {
     uint8_t* pixels = nullptr;
     size_t bytes = 0;
     bool busy = false;  // the compositor has it until it sends release
-    FrameSpan stale;    // what must be copied in before it is sent again
+    FrameRect stale;    // what must be copied in before it is sent again
 };
 
 struct PresentState {
@@ -55,21 +55,12 @@ struct PresentState {
 
 PresentState g;
 
-bool Empty(const FrameSpan& s) { return s.x0 >= s.x1 || s.y0 >= s.y1; }
-
-FrameSpan Union(const FrameSpan& a, const FrameSpan& b) {
-    if (Empty(a)) return b;
-    if (Empty(b)) return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-            std::max(a.y1, b.y1)};
-}
-
-FrameSpan Clipped(const FrameSpan& s) {
+FrameRect Clipped(const FrameRect& s) {
     return {std::max(0, s.x0), std::max(0, s.y0), std::min(kWidth, s.x1),
             std::min(kHeight, s.y1)};
 }
 
-constexpr FrameSpan kWholeFrame{0, 0, kWidth, kHeight};
+constexpr FrameRect kWholeFrame{0, 0, kWidth, kHeight};
 
 void Released(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
 const wl_buffer_listener kBufferListener = {Released};
@@ -164,7 +155,7 @@ inline uint32_t Widen555(uint32_t p) {
 }
 
 template <typename Src, typename Convert>
-void CopySpan(const ShmBuffer& b, const FrameSpan& s, Convert convert) {
+void CopySpan(const ShmBuffer& b, const FrameRect& s, Convert convert) {
     const int stride = g.bufferWidth * 4;
     const int width = (s.x1 - s.x0) * g.scale;
     for (int y = s.y0; y < s.y1; ++y) {
@@ -188,9 +179,9 @@ void CopySpan(const ShmBuffer& b, const FrameSpan& s, Convert convert) {
 }
 
 void CopyInto(ShmBuffer& b) {
-    const FrameSpan s = Clipped(b.stale);
-    b.stale = FrameSpan{};
-    if (Empty(s)) return;
+    const FrameRect s = Clipped(b.stale);
+    b.stale = FrameRect{};
+    if (IsEmpty(s)) return;
     switch (g.format) {
         case PixelFormat::Xrgb8888:
             CopySpan<uint32_t>(b, s, [](uint32_t p) { return p & 0xFFFFFFu; });
@@ -240,14 +231,14 @@ void WaitForTurn() {
     }
 }
 
-int Send(ShmBuffer& b, const FrameSpan& changed) {
+int Send(ShmBuffer& b, const FrameRect& changed) {
     wl_surface_attach(g.surface, b.buffer, 0, 0);
     if (g.wholeDue) {
         g.wholeDue = false;
         wl_surface_damage_buffer(g.surface, 0, 0, g.bufferWidth, g.bufferHeight);
     } else {
-        const FrameSpan s = Clipped(changed);
-        if (!Empty(s))
+        const FrameRect s = Clipped(changed);
+        if (!IsEmpty(s))
             wl_surface_damage_buffer(g.surface, g.offsetX + s.x0 * g.scale,
                                      g.offsetY + s.y0 * g.scale, (s.x1 - s.x0) * g.scale,
                                      (s.y1 - s.y0) * g.scale);
@@ -303,7 +294,7 @@ bool ShowBlack() {
     return true;
 }
 
-int PresentChanged(const FrameSpan& changed) {
+int PresentChanged(const FrameRect& changed) {
     if (g.surface == nullptr) return -1;
     if (!g.planned) Plan();
     WaitForTurn();
@@ -317,4 +308,4 @@ int PresentChanged(const FrameSpan& changed) {
     return Send(*b, changed);
 }
 
-int PlatformPresent() { return PresentChanged(kWholeFrame); }
+int PlatformPresent(const FrameRect& changed) { return PresentChanged(changed); }

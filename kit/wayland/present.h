@@ -5,16 +5,9 @@
 #pragma once
 #include <wayland-client.h>
 
+#include "../core/frame_rect.h"
 #include "../core/framebuffer.h"
 #include "../core/pixel_format.h"
-
-// A rectangle of the frame, half-open, in frame pixels.
-struct FrameSpan {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-};
 
 void OpenShmPresent(wl_surface* surface, PixelFormat format, double refreshHz);
 void CloseShmPresent();
@@ -29,7 +22,7 @@ bool ShowBlack();
 
 // Sends the frame, damaging only `changed`; waits first for the compositor's
 // frame callback of the previous one (or, where none comes, the shared pacer).
-int PresentChanged(const FrameSpan& changed);
+int PresentChanged(const FrameRect& changed);
 
 // After a hold: the callback asked for before it may never come.
 void ForgetFrameCallback();

@@ -1,6 +1,7 @@
 // Present on Windows: our back buffer (a device-independent bitmap in the
 // screen's format, drawn by the shared rasteriser) copied to the window with
-// SetDIBitsToDevice, or StretchDIBits by a whole factor on a larger full screen.
+// SetDIBitsToDevice, or StretchDIBits by a whole factor on a larger full screen;
+// only the rectangle that changed, unless the window may not show the last frame.
 // In step with the vertical blank through the desktop compositor (DwmFlush)
 // where composition is on; otherwise paced by the shared pacer
 // (kit/shared/pacing.h) at the display's refresh rate. Leaves out the window and
@@ -48,7 +49,9 @@ struct PresentState {
     Extent client;  // the window's client area
     int scale = 1;  // each back-buffer pixel is scale x scale there
     Spot offset;    // where the frame's top-left corner lands
-    bool borderDue = true;  // the black border around a scaled frame goes up once per plan
+    // The window may not show the last frame (the first present, a new plan, a
+    // hold): the next present sends all of it, black border included.
+    bool wholeDue = true;
     bool noDeviceContext = false;  // the last present found none (and the log said so)
 };
 
@@ -83,25 +86,37 @@ void Plan() {
     g.scale = std::max(1, std::min(g.client.cx / kWidth, g.client.cy / kHeight));
     g.offset.x = (g.client.cx - kWidth * g.scale) / 2;
     g.offset.y = (g.client.cy - kHeight * g.scale) / 2;
-    g.borderDue = true;
+    g.wholeDue = true;
     KitLog("present path: %d x %d client area, %s device-independent bitmap, scale %d at (%d, %d)",
            g.client.cx, g.client.cy, PixelFormatName(g.format), g.scale, g.offset.x, g.offset.y);
 }
 
-void Blit(HDC dc) {
-    if (g.borderDue && (g.offset.x != 0 || g.offset.y != 0 || g.scale * kWidth != g.client.cx ||
-                        g.scale * kHeight != g.client.cy)) {
+// Copies the frame's rectangle `part` to the window, with the border when due.
+void Blit(HDC dc, const struct FrameRect& part) {
+    if (g.wholeDue && (g.offset.x != 0 || g.offset.y != 0 || g.scale * kWidth != g.client.cx ||
+                       g.scale * kHeight != g.client.cy)) {
         PatBlt(dc, 0, 0, g.client.cx, g.client.cy, BLACKNESS);
     }
-    g.borderDue = false;
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(&g.dib);
+    g.wholeDue = false;
+    if (IsEmpty(part)) return;
+    // The bitmap handed over starts at the part's first row and holds only its
+    // rows, so the source's row is 0 whichever way up GDI counts rows.
+    const int w = part.x1 - part.x0;
+    const int h = part.y1 - part.y0;
+    DibHeader rows = g.dib;
+    rows.header.biHeight = -h;
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(&rows);
+    const uint8_t* first = g.pixels.data() + static_cast<size_t>(part.y0) *
+                                                 static_cast<size_t>(g.back.pitch);
     if (g.scale == 1) {
-        SetDIBitsToDevice(dc, g.offset.x, g.offset.y, kWidth, kHeight, 0, 0, 0, kHeight,
-                          g.pixels.data(), info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, g.offset.x + part.x0, g.offset.y + part.y0, static_cast<DWORD>(w),
+                          static_cast<DWORD>(h), part.x0, 0, 0, static_cast<UINT>(h), first, info,
+                          DIB_RGB_COLORS);
     } else {
         SetStretchBltMode(dc, COLORONCOLOR);  // whole factors: plain pixel copies
-        StretchDIBits(dc, g.offset.x, g.offset.y, kWidth * g.scale, kHeight * g.scale, 0, 0, kWidth,
-                      kHeight, g.pixels.data(), info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, g.offset.x + part.x0 * g.scale, g.offset.y + part.y0 * g.scale,
+                      w * g.scale, h * g.scale, part.x0, 0, w, h, first, info, DIB_RGB_COLORS,
+                      SRCCOPY);
     }
 }
 
@@ -143,29 +158,36 @@ void ReplanPresent(PixelFormat format) {
 
 void RepaintWindow(HDC dc) {
     if (g.window == nullptr) return;
-    g.borderDue = true;
-    Blit(dc);
+    g.wholeDue = true;
+    Blit(dc, WholeFrame(kWidth, kHeight));
 }
+
+void NoteWholeFrameDue() { g.wholeDue = true; }
 
 Framebuffer& PresentBackBuffer() { return g.back; }
 
-int PlatformPresent() {
+int PlatformPresent(const struct FrameRect& changed) {
+    NotePassEnded();
     if (g.window == nullptr) return -1;
     if (!g.compositor) WaitForFrameDeadline();
-    SetLastError(0);
-    HDC dc = GetDC(g.window);
-    if (dc == nullptr) {
-        // Once per spell of failures: the loop goes on presenting every frame.
-        if (!g.noDeviceContext)
-            KitLog("present: no device context for the window: %s",
-                   SystemMessage(GetLastError()).c_str());
-        g.noDeviceContext = true;
-        return -1;
+    const struct FrameRect part = g.wholeDue ? WholeFrame(kWidth, kHeight) : changed;
+    if (!IsEmpty(part) || g.wholeDue) {
+        SetLastError(0);
+        HDC dc = GetDC(g.window);
+        if (dc == nullptr) {
+            // Once per spell of failures: the loop goes on presenting every frame.
+            if (!g.noDeviceContext)
+                KitLog("present: no device context for the window: %s",
+                       SystemMessage(GetLastError()).c_str());
+            g.noDeviceContext = true;
+            g.wholeDue = true;
+            return -1;
+        }
+        g.noDeviceContext = false;
+        Blit(dc, part);
+        ReleaseDC(g.window, dc);
+        GdiFlush();
     }
-    g.noDeviceContext = false;
-    Blit(dc);
-    ReleaseDC(g.window, dc);
-    GdiFlush();
     if (!g.compositor) return 0;
     const HRESULT flushed = DwmFlush();
     if (FAILED(flushed)) {

@@ -14,6 +14,9 @@ void NoteKeyMessage(WPARAM virtualKey, LPARAM flags, bool down);
 void ForgetKeys();          // focus lost: keys held then are lost
 void ResetKeyboard();       // a new window: the held-at-start keys are looked at again
 
+// ---- window.cpp
+void NotePassEnded();  // a present ended the pass: the next look at the messages reads all
+
 // ---- present.cpp
 // Chooses how frames reach `window` (the compositor's vertical blank, or the
 // shared pacer at refreshHz, 60 when unknown) and makes the back buffer.
@@ -21,6 +24,7 @@ void OpenPresent(HWND window, PixelFormat format, double refreshHz);
 void ClosePresent();
 void ReplanPresent(PixelFormat format);  // the client area or the screen format changed
 void RepaintWindow(HDC dc);              // WM_PAINT: the last frame again
+void NoteWholeFrameDue();                // the next present sends the whole frame
 Framebuffer& PresentBackBuffer();
 
 // ---- display_mode.cpp

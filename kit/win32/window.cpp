@@ -7,6 +7,7 @@
 
 #include <imm.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "../kit.h"
@@ -39,6 +40,8 @@ struct WindowState {
     bool displayChanged = false;
     DesktopMode changedFrom;
     DesktopMode changedTo;
+    bool readThisPass = false;  // the messages were read since the last present
+    int64_t lastReadNs = 0;     // when they were last read
 };
 
 WindowState g;
@@ -325,7 +328,22 @@ PixelFormat PlatformScreenFormat() { return g.format; }
 
 Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
 
-void PlatformPumpEvents() { DrainMessages(); }
+// The messages are read once a pass: ProcessMessage and the several TestKey
+// calls of one pass come within microseconds of each other, and nothing they
+// could see arrives that fast (under Wine each read is a round trip to its
+// server). A caller that looks again without presenting (a loop waiting for a
+// key) reads afresh once this much time has passed.
+constexpr int64_t kReadAgainNs = 1000000;
+
+void PlatformPumpEvents() {
+    const int64_t now = PlatformMonotonicNs();
+    if (g.readThisPass && now - g.lastReadNs < kReadAgainNs) return;
+    g.readThisPass = true;
+    g.lastReadNs = now;
+    DrainMessages();
+}
+
+void NotePassEnded() { g.readThisPass = false; }
 
 bool PlatformClosed() { return g.closed; }
 
@@ -338,6 +356,8 @@ bool PlatformHoldUntilActive() {
         DrainMessages();
         g.wentInactive = false;  // a switch away and back while held is still one hold
     }
+    NoteWholeFrameDue();
+    g.readThisPass = false;
     return !g.closed;
 }
 
