@@ -236,8 +236,14 @@ class Browser:
         with urllib.request.urlopen("http://127.0.0.1:%d/json/version" % number, timeout=30) as r:
             url = json.load(r)["webSocketDebuggerUrl"]
         self._socket = websocket.create_connection(url, timeout=None, suppress_origin=True)
+        self._browser_events = self.listen(None)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
+        self._downloads = os.path.join(self._dir, "downloads")
+        os.makedirs(self._downloads)
+        self.call("Browser.setDownloadBehavior", {"behavior": "allowAndName",
+                                                  "downloadPath": self._downloads,
+                                                  "eventsEnabled": True})
 
     def stop(self):
         if self._socket is not None:
@@ -308,6 +314,28 @@ class Browser:
             self._events[session] = events
         return events
 
+    def download(self, action, timeout=30):
+        """Runs action(), which starts a download; returns the name the page
+        suggested and the bytes the browser saved."""
+        while not self._browser_events.empty():
+            self._browser_events.get_nowait()
+        action()
+        name = None
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                method, params = self._browser_events.get(
+                    timeout=max(0.1, deadline - time.monotonic()))
+            except queue.Empty:
+                raise AssertionError("no download finished within %d s" % timeout)
+            if method == "Browser.downloadWillBegin":
+                name = params["suggestedFilename"]
+            elif method == "Browser.downloadProgress" and params["state"] == "completed":
+                with open(os.path.join(self._downloads, params["guid"]), "rb") as f:
+                    return name, f.read()
+            elif method == "Browser.downloadProgress" and params["state"] == "canceled":
+                raise AssertionError("the download was cancelled")
+
     def open_page(self, url):
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})
@@ -334,9 +362,6 @@ class Page:
         # A headless page has no window to be focused in; this gives it the
         # focus a page in the front window of a desktop browser has.
         self.call("Emulation.setFocusEmulationEnabled", {"enabled": True})
-        self.call("Browser.setDownloadBehavior",
-                  {"behavior": "allowAndName", "downloadPath": tempfile.gettempdir(),
-                   "eventsEnabled": True})
 
     def call(self, method, params=None, timeout=60):
         return self.browser.call(method, params, self.session, timeout)
@@ -467,6 +492,18 @@ class Page:
         return RgbImage.from_png(data)
 
     # --- acting
+
+    def to_background(self):
+        """Another tab comes to the front; this one is hidden and loses the
+        focus, as a background tab of a desktop browser."""
+        self.other = self.browser.open_page("about:blank")
+        self.browser.call("Target.activateTarget", {"targetId": self.other.target})
+        self.call("Emulation.setFocusEmulationEnabled", {"enabled": False})
+
+    def to_front(self):
+        self.call("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        self.browser.call("Target.activateTarget", {"targetId": self.target})
+        self.other.close()
 
     def key(self, kind, code, numlock=True):
         key, virtual = (KEYPAD_ARROWS.get(code) if not numlock and code in KEYPAD_ARROWS

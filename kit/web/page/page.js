@@ -62,11 +62,19 @@
     return new TextDecoder().decode(logBytes());
   }
 
-  // Each line the program adds to its log, as it closes the file after the line.
+  // Each line the program adds to its log, once the program lets the browser
+  // run (between frames), so mirroring takes nothing from the program's own time.
   // Reading the file closes it too, which must not count as another line.
+  let mirrorDue = false;
   let mirroring = false;
-  function mirrorLog(path) {
-    if (path !== LOG || mirroring) return;
+  function noteLogClosed(path) {
+    if (path !== LOG || mirroring || mirrorDue) return;
+    mirrorDue = true;
+    Promise.resolve().then(mirrorLog);
+  }
+
+  function mirrorLog() {
+    mirrorDue = false;
     mirroring = true;
     const bytes = logBytes();
     mirroring = false;
@@ -95,6 +103,7 @@
 
   function ended(code, why) {
     running = false;
+    mirrorLog();
     page.notice('');
     if (code === null) {
       setStatus('brelvo stopped: ' + why + '.');
@@ -123,7 +132,7 @@
       printErr: function(line) { console.error(line); say(line); },
       preRun: [function(m) {
         for (const name in files) m.FS.writeFile('/' + name, files[name]);
-        m.FS.trackingDelegate['onCloseFile'] = mirrorLog;
+        m.FS.trackingDelegate['onCloseFile'] = noteLogClosed;
       }],
       onExit: function(code) { ended(code); },
       onAbort: function(what) { ended(null, what); },
