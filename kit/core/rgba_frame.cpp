@@ -1,6 +1,7 @@
 #include "rgba_frame.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -30,8 +31,8 @@ void ConvertRows(const Framebuffer& frame, int x0, int y0, int x1, int y1, uint8
     Src in[64];
     uint32_t out[64];
     for (int y = y0; y < y1; ++y) {
-        const uint8_t* src = frame.pixels + static_cast<ptrdiff_t>(y) * frame.pitch +
-                             static_cast<ptrdiff_t>(x0) * static_cast<ptrdiff_t>(sizeof(Src));
+        const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch +
+                             static_cast<std::ptrdiff_t>(x0) * static_cast<std::ptrdiff_t>(sizeof(Src));
         uint8_t* dst = rgba + static_cast<size_t>(y) * outPitch + static_cast<size_t>(x0) * 4;
         // Through small aligned blocks: the rows need not be aligned, and memcpy
         // keeps the loads and stores defined while the loop stays vectorisable.
