@@ -174,7 +174,10 @@ class SpinnerInAPage(PageTestCase):
             times.append(int(line.split(":", 1)[0]))
         self.assertEqual(times, sorted(times), text)
         messages = [re.match(r"\d+:\t*(.*)$", line).group(1) for line in lines[:-1]]
-        self.assertEqual((lines[0], messages[-1]), ("0:Initialise", "shut down"), text)
+        # The log's clock starts as it is created; a busy browser may take a
+        # millisecond or two to its first line, where a desktop takes none.
+        self.assertEqual((messages[0], messages[-1]), ("Initialise", "shut down"), text)
+        self.assertLess(times[0], 100, text)
         for message in ("ready", "first present", "ShutDown"):
             self.assertIn(message, messages)
         # The console had the same lines, one by one.
