@@ -164,6 +164,7 @@ mergeInto(LibraryManager.library, {
           webKit.imagePointer = pixels;
         }
         webKit.context.putImageData(webKit.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+        Module['presented'] = (Module['presented'] || 0) + 1;  // for the page and benchmarks
         wakeUp(0);
       };
       var onHidden = function() {

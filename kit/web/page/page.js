@@ -29,7 +29,11 @@
   let mirrored = 0;    // bytes of the log already copied to the console
 
   // window.brelvo: what a test or a curious user can ask of the page.
-  const state = {exitCode: null, log: logText};
+  const state = {
+    exitCode: null,
+    log: logText,
+    presented: function() { return current && current.presented || 0; },
+  };
   window.brelvo = state;
 
   function setStatus(text) {
