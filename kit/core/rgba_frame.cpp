@@ -27,21 +27,18 @@ template <typename Src, typename Convert>
 void ConvertRows(const Framebuffer& frame, int x0, int y0, int x1, int y1, uint8_t* rgba,
                  Convert convert) {
     const size_t outPitch = static_cast<size_t>(frame.width) * 4;
-    const int count = x1 - x0;
-    Src in[64];
-    uint32_t out[64];
+    const auto count = static_cast<size_t>(x1 - x0);
     for (int y = y0; y < y1; ++y) {
         const uint8_t* src = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch +
                              static_cast<std::ptrdiff_t>(x0) * static_cast<std::ptrdiff_t>(sizeof(Src));
         uint8_t* dst = rgba + static_cast<size_t>(y) * outPitch + static_cast<size_t>(x0) * 4;
-        // Through small aligned blocks: the rows need not be aligned, and memcpy
-        // keeps the loads and stores defined while the loop stays vectorisable.
-        for (int x = 0; x < count; x += 64) {
-            const int n = std::min(64, count - x);
-            std::memcpy(in, src + static_cast<size_t>(x) * sizeof(Src),
-                        static_cast<size_t>(n) * sizeof(Src));
-            for (int i = 0; i < n; ++i) out[i] = convert(static_cast<uint32_t>(in[i]));
-            std::memcpy(dst + static_cast<size_t>(x) * 4, out, static_cast<size_t>(n) * 4);
+        // Pixel by pixel through memcpy: the rows need not be aligned, and the
+        // compiler makes plain loads and stores of these, in vectors where it can.
+        for (size_t i = 0; i < count; ++i) {
+            Src in;
+            std::memcpy(&in, src + i * sizeof(Src), sizeof(Src));
+            const uint32_t out = convert(static_cast<uint32_t>(in));
+            std::memcpy(dst + i * 4, &out, 4);
         }
     }
 }

@@ -14,6 +14,8 @@ mergeInto(LibraryManager.library, {
     image: null,        // ImageData over the wasm memory, remade when that grows
     imagePointer: 0,
     releaseLock: null,  // resolves the promise that holds the one-copy lock
+    presentWake: null,  // ends the present that waits for an animation frame
+    presentListening: false,
     wakeHold: null,     // ends a hold early (the page asked the program to close)
     fullScreenWanted: false,
 
@@ -150,13 +152,19 @@ mergeInto(LibraryManager.library, {
   // gets no more frames: then it returns at once, so the loop can hold.
   web_kit_present__deps: ['$webKit'],
   web_kit_present: function(pixels, x0, y0, x1, y1) {
+    if (!webKit.presentListening) {
+      // Listened to once for good, rather than added and removed every frame.
+      var onHidden = function() {
+        if (webKit.presentWake && !webKit.active()) webKit.presentWake();
+      };
+      document.addEventListener('visibilitychange', onHidden);
+      window.addEventListener('blur', onHidden);
+      webKit.presentListening = true;
+    }
     return Asyncify.handleSleep(function(wakeUp) {
-      var woken = false;
       var wake = function() {
-        if (woken) return;
-        woken = true;
-        document.removeEventListener('visibilitychange', onHidden);
-        window.removeEventListener('blur', onHidden);
+        if (webKit.presentWake !== wake) return;
+        webKit.presentWake = null;
         if (webKit.image === null || webKit.image.data.buffer !== HEAPU8.buffer ||
             webKit.imagePointer !== pixels) {
           webKit.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 480 * 4),
@@ -167,11 +175,7 @@ mergeInto(LibraryManager.library, {
         Module['presented'] = (Module['presented'] || 0) + 1;  // for the page and benchmarks
         wakeUp(0);
       };
-      var onHidden = function() {
-        if (!webKit.active()) wake();
-      };
-      document.addEventListener('visibilitychange', onHidden);
-      window.addEventListener('blur', onHidden);
+      webKit.presentWake = wake;
       requestAnimationFrame(wake);
     });
   },
