@@ -21,6 +21,7 @@ import base64
 import functools
 import http.server
 import json
+import math
 import os
 import queue
 import re
@@ -171,7 +172,6 @@ def _unfilter(kind, row, previous, bpp):
 
 def direction_of(image, rgb, centre=h.CENTRE):
     """Angle in degrees (y down) from the centre to the centroid of the colour."""
-    import math
     found = image.centroid(rgb)
     if not found or found[2] < 20:
         return None
@@ -379,10 +379,6 @@ class Page:
                 text = " ".join(str(a.get("value", a.get("description", "")))
                                 for a in params.get("args", []))
                 self.console.append((params.get("type"), text))
-            self.on_event(method, params)
-
-    def on_event(self, method, params):
-        """For tests that follow other events (downloads)."""
 
     def evaluate(self, expression, timeout=60):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
