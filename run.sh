@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Builds brelvo if needed and runs it on the sample picture. Arguments go to the
-# program: up to seven numbers (see README.md).
+# program: up to seven numbers (see README.md). With --web first, it builds the
+# web page instead and serves it on 127.0.0.1; the numbers become its query string.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [ "${1:-}" = "--web" ]; then
+    shift
+    source "$here/tools/ensure_packages.sh"
+    ensure_packages "${WEB_BUILD_PACKAGES[@]}"
+    cmake -S "$here" -B "$here/build/web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/emscripten.cmake" >/dev/null
+    cmake --build "$here/build/web" -j"$(nproc)"
+    query=$(IFS=+; echo "$*")
+    exec python3 "$here/tools/serve_page.py" "$here/build/web/page" "$query"
+fi
 
 # Before anything else: without a display there is nothing to build for. Either
 # an X display or a Wayland one will do (the program picks, see README.md).

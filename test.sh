@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the Windows program
-# cross-built with mingw-w64 and its unit tests under Wine, then the Linux
+# cross-built with mingw-w64 and its unit tests under Wine, the web page built
+# with emscripten and its unit tests under node, then the Linux
 # program twice, once as shipped (Release, gcc) and once under AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang), with a short run of each fuzzer.
 # Any failure or sanitizer report fails the whole command.
@@ -10,7 +11,8 @@ source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
     libxfixes-dev util-linux xfonts-base libc6-dbg mingw-w64 wine wine64 \
-    sway grim libxkbcommon-dev xwayland openbox fluxbox icewm metacity xfwm4 i3-wm dbus-daemon
+    sway grim libxkbcommon-dev xwayland openbox fluxbox icewm metacity xfwm4 i3-wm dbus-daemon \
+    "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 mapfile -t clang_companions < <(clang_companion_packages)
 ensure_packages "${clang_companions[@]}"
 
@@ -32,11 +34,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 ctest --test-dir "$win" --output-on-failure
 
+echo "== Web page build and its unit tests under node"
+web="$here/build/web-test"
+cmake -S "$here" -B "$web" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/emscripten.cmake" >/dev/null
+cmake --build "$web" -j"$jobs"
+ctest --test-dir "$web" --output-on-failure
+
 echo "== Release build and tests"
 # The BMP Suite run is extra: its tests show as skipped unless this names a copy.
+# The page built above is tested in headless Chromium (e2e.test_browser).
 suite=(-DBRELVO_BMPSUITE_DIR="${BRELVO_BMPSUITE_DIR:-}")
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release "${suite[@]}" \
-    -DBRELVO_WIN_BUILD="$win" >/dev/null
+    -DBRELVO_WIN_BUILD="$win" -DBRELVO_WEB_BUILD="$web" >/dev/null
 cmake --build "$here/build/test" -j"$jobs"
 ctest --test-dir "$here/build/test" --output-on-failure
 

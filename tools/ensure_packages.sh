@@ -19,6 +19,11 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
                 libxrandr-dev libwayland-dev wayland-protocols python3)
 
+# What building the web page needs (emscripten brings node and clang with it),
+# and what testing it in a real browser needs beside that.
+WEB_BUILD_PACKAGES=(cmake emscripten python3)
+WEB_TEST_PACKAGES=(chromium python3-websocket)
+
 # The major version of the installed clang, which names the packages that must
 # match it. Call after clang is installed.
 clang_version() {

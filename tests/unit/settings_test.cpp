@@ -81,6 +81,8 @@ TEST(ReadSettings, IgnoresTheCLocale) {
     ASSERT_TRUE(std::setlocale(LC_ALL, "de-DE") != nullptr ||
                 std::setlocale(LC_ALL, "German_Germany.1252") != nullptr)
         << "no German locale";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "emscripten's C library reads numbers the C way in every locale";
 #else
     const std::string dir = testing::TempDir() + "brelvo-locales";
     const std::string make = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir +
