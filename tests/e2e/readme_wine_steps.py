@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -121,8 +122,13 @@ class ReadmeWineSteps(unittest.TestCase):
             with open(log_path, "rb") as f:
                 self.assertIn(b'LoadPicture("brelvo.bmp"): BMP', f.read())
 
-            display.x(["xdotool", "windowfocus", "--sync", shown])
-            display.x(["xdotool", "key", "Escape"])
+            # A click gives the keyboard to a Wine window on a display with no
+            # window manager, as a user would; then Escape held as a hand holds it
+            # (a press and release inside one frame may fall between two looks).
+            display.x(["xdotool", "mousemove", "--window", shown, "320", "240", "click", "1"])
+            display.x(["xdotool", "keydown", "Escape"])
+            time.sleep(0.25)
+            display.x(["xdotool", "keyup", "Escape"])
             try:
                 code = process.wait(60)
             except subprocess.TimeoutExpired:
