@@ -34,11 +34,13 @@ done
 display=:$(head -n 1 "$work/display")
 
 # Starts a program on the display in the current folder, waits for its window,
-# presses Escape and expects it to end with 0.
-#   run_and_escape WHAT SEARCH... -- COMMAND...
+# presses Escape and expects it to end with 0. FOCUS is how the window gets the
+# keyboard on a display without a window manager: "click" (Wine takes it from a
+# click) or "windowfocus" (the X call, after the click too).
+#   run_and_escape WHAT FOCUS SEARCH... -- COMMAND...
 run_and_escape() {
-    local what=$1 search=() window="" code
-    shift
+    local what=$1 focus=$2 search=() window="" code
+    shift 2
     while [ "$1" != -- ]; do search+=("$1"); shift; done
     shift
     DISPLAY=$display "$@" >"$work/out" 2>&1 &
@@ -57,7 +59,15 @@ run_and_escape() {
         sleep 0.1
     done
     grep -q 'LoadPicture("brelvo.bmp"): BMP' AppLog.txt || fail "$what did not load the sample: $(cat AppLog.txt)"
-    DISPLAY=$display xdotool windowfocus --sync "$window" key Escape
+    # A click on the window first, as a user gives it the keyboard, then Escape
+    # held a quarter of a second as a hand holds it: the program looks at the keys
+    # once a frame, and a press and release both inside one frame (xdotool key)
+    # can fall between two looks.
+    DISPLAY=$display xdotool mousemove --window "$window" 320 240 click 1
+    [ "$focus" = click ] || DISPLAY=$display xdotool windowfocus --sync "$window"
+    DISPLAY=$display xdotool keydown Escape
+    sleep 0.25
+    DISPLAY=$display xdotool keyup Escape
     for _ in $(seq 300); do
         kill -0 $pid 2>/dev/null || break
         sleep 0.1
@@ -73,7 +83,7 @@ run_and_escape() {
 echo "== brelvo on Xvfb, in a folder holding the sample picture"
 mkdir -p "$HOME/brelvo" && cd "$HOME/brelvo"
 cp /usr/share/doc/brelvo/brelvo.bmp .
-run_and_escape "brelvo" --name '^brelvo$' -- brelvo
+run_and_escape "brelvo" windowfocus --name '^brelvo$' -- brelvo
 
 echo "== brelvo.exe under Wine, unpacked into an empty folder"
 mkdir "$HOME/unpacked" && cd "$HOME/unpacked"
@@ -85,5 +95,5 @@ ls -A
 export WINEDEBUG=-all
 # The prefix made without a display, then left to end (see README.md, Windows).
 wineboot -i >/dev/null 2>&1 && wineserver -w
-run_and_escape "brelvo.exe under Wine" --classname '^brelvo\.exe$' -- wine brelvo.exe
+run_and_escape "brelvo.exe under Wine" click --classname '^brelvo\.exe$' -- wine brelvo.exe
 echo "installed_check: both packages install and run"

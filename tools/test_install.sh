@@ -8,7 +8,7 @@
 #   - the zip unpacked into an empty folder, and brelvo.exe run there under Wine
 #     with nothing else beside it (window shown, Escape ends it with 0).
 # The checks inside are tools/installed_check.sh. Needs root (re-runs itself
-# through sudo) and Debian's package archive; about 5-10 minutes, most of it
+# through sudo) and Debian's package archive; about 2-5 minutes, most of it
 # apt fetching Wine. The pristine system is made once and kept as a tarball in
 # BRELVO_ROOTFS_CACHE (default /var/cache/brelvo/<codename>-minbase.tar).
 set -euo pipefail
@@ -49,8 +49,11 @@ trap cleanup EXIT
 tar -C "$root" -xf "$cache"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 # Its apt reads the archive this machine's does, updates and security included.
-cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/" 2>/dev/null || true
-[ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$root/etc/apt/sources.list"
+if compgen -G '/etc/apt/sources.list.d/*' >/dev/null; then
+    rm -f "$root/etc/apt/sources.list"  # debootstrap's, which they repeat
+    cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
+fi
+if [ -f /etc/apt/sources.list ]; then cp /etc/apt/sources.list "$root/etc/apt/sources.list"; fi
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"
 mount --rbind /dev "$root/dev"
