@@ -26,7 +26,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "${version}-1" ] || fail "version $(field Version), not ${version}-1"
 # Read off the binary by dpkg-shlibdeps: SDL2 and its image loader at least.
 depends=$(field Depends)
-for lib in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libx11-6 libxrandr2; do
+for lib in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libx11-6 libxrandr2 libwayland-client0; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
