@@ -71,13 +71,17 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 10
     os.environ["BRELVO_WEB_DIR"] = folder
     cases = [("floor", "floor page", ()), ("spinner", "brelvo, default settings", ()),
-             ("spinner", "brelvo, picture covering the canvas", ("8",))]
+             # Scale 8 turning over the default grey: the whole canvas changes each frame.
+             ("spinner", "brelvo, picture covering the canvas",
+              ("8", "127", "127", "127", "0.01", "1")),
+             # Turn step 0: nothing changes after the first frame.
+             ("spinner", "brelvo, still picture", ("0.4", "127", "127", "127", "0.01", "0"))]
     results = {label: [] for _, label, _ in cases}
     for i in range(runs):
         for kind, label, args in cases:
             result = measure(kind, args, seconds)
             results[label].append(result)
-            print("run %d %-36s %6.2f passes/s  %6.3f ms CPU per frame"
+            print("run %d %-38s %6.2f passes/s  %6.3f ms CPU per frame"
                   % (i + 1, label, result["passes"], result["cpu_ms"]), flush=True)
     floor = statistics.median(r["cpu_ms"] for r in results["floor page"])
     print("\nMedian of %d runs of %.0f s, CPU of all Chromium processes:\n" % (runs, seconds))

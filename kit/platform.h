@@ -1,10 +1,11 @@
 // Everything a platform supplies to the kit, and nothing more. The kit operations
 // of kit.h, their argument and result rules, the picture table, drawing, the log,
 // pacing and the display-change rules are written once in kit/shared/ on top of
-// these; kit/sdl/ (Linux on X11), kit/wayland/ (Linux on Wayland) and kit/win32/
-// (Windows) each implement this header and nothing of kit.h. On Linux both
-// platforms are in the program, and kit/linux/ picks one at start. A new platform
-// starts from kit/platform_template.cpp.
+// these; kit/sdl/ (Linux on X11), kit/wayland/ (Linux on Wayland), kit/win32/
+// (Windows) and kit/web/ (a web page, on emscripten) each implement this header
+// and nothing of kit.h. On Linux both platforms are in the program, and
+// kit/linux/ picks one at start. A new platform starts from
+// kit/platform_template.cpp.
 //
 // Reasons for failure go to the log through kit/shared/kit_log.h; the shared code
 // decides what a failure means for the caller.
