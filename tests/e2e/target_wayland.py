@@ -21,6 +21,7 @@ import json
 import os
 import pwd
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -62,6 +63,13 @@ def _sway_user():
             return False
 
     h.wait_until(made, 30, "the user " + SWAY_USER, 0.2)
+    # A root directory that only root may enter keeps every other user from
+    # running anything at all. An installed system never has one, but a system
+    # unpacked into a mktemp folder and entered with chroot (a fresh-machine run)
+    # does; it is opened as an installed system has it.
+    root_mode = os.stat("/").st_mode
+    if not root_mode & stat.S_IXOTH:
+        os.chmod("/", stat.S_IMODE(root_mode) | 0o755)
     return SWAY_USER
 
 
