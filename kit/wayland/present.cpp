@@ -55,11 +55,6 @@ struct PresentState {
 
 PresentState g;
 
-FrameRect Clipped(const FrameRect& s) {
-    return {std::max(0, s.x0), std::max(0, s.y0), std::min(kWidth, s.x1),
-            std::min(kHeight, s.y1)};
-}
-
 constexpr FrameRect kWholeFrame{0, 0, kWidth, kHeight};
 
 void Released(void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }
@@ -179,7 +174,7 @@ void CopySpan(const ShmBuffer& b, const FrameRect& s, Convert convert) {
 }
 
 void CopyInto(ShmBuffer& b) {
-    const FrameRect s = Clipped(b.stale);
+    const FrameRect s = Intersect(b.stale, kWholeFrame);
     b.stale = FrameRect{};
     if (IsEmpty(s)) return;
     switch (g.format) {
@@ -237,7 +232,7 @@ int Send(ShmBuffer& b, const FrameRect& changed) {
         g.wholeDue = false;
         wl_surface_damage_buffer(g.surface, 0, 0, g.bufferWidth, g.bufferHeight);
     } else {
-        const FrameRect s = Clipped(changed);
+        const FrameRect s = Intersect(changed, kWholeFrame);
         if (!IsEmpty(s))
             wl_surface_damage_buffer(g.surface, g.offsetX + s.x0 * g.scale,
                                      g.offsetY + s.y0 * g.scale, (s.x1 - s.x0) * g.scale,
