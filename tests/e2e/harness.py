@@ -83,6 +83,21 @@ def wait_until(condition, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def wait_for_line(read_lines, pattern, timeout):
+    """The first match of pattern in the lines read_lines() gives, read again until
+    one matches."""
+    regex = re.compile(pattern)
+
+    def find():
+        for line in read_lines():
+            match = regex.search(line)
+            if match:
+                return match
+        return None
+
+    return wait_until(find, timeout, "a log line matching %r" % pattern, 0.1)
+
+
 # ---------------------------------------------------------------------------
 # Screenshots
 
@@ -954,16 +969,7 @@ class Run:
         return self.window
 
     def wait_for_log_line(self, pattern, timeout=30):
-        regex = re.compile(pattern)
-
-        def find():
-            for line in self.log_lines():
-                match = regex.search(line)
-                if match:
-                    return match
-            return None
-
-        return wait_until(find, timeout, "a log line matching %r" % pattern, 0.1)
+        return wait_for_line(self.log_lines, pattern, timeout)
 
     def wait_for_exit(self, timeout=30):
         try:

@@ -427,16 +427,8 @@ class Page:
     # --- waiting
 
     def wait_for_log_line(self, pattern, timeout=30):
-        regex = re.compile(pattern)
-
-        def find():
-            for line in self.log_lines():
-                match = regex.search(line)
-                if match:
-                    return match
-            return None
         try:
-            return h.wait_until(find, timeout, "a log line matching %r" % pattern, 0.1)
+            return h.wait_for_line(self.log_lines, pattern, timeout)
         except AssertionError as error:
             raise AssertionError(str(error) + self.describe()) from None
 
