@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <poll.h>
 
 namespace {
 
@@ -67,6 +68,10 @@ bool StartDisplayWatch() {
 
 bool PollDisplayChange(DesktopMode* before, DesktopMode* after) {
     if (g_display == nullptr) return false;
+    // Asked every pass: one poll of the socket when nothing came, where XPending
+    // would try two reads.
+    pollfd socket{ConnectionNumber(g_display), POLLIN, 0};
+    if (XEventsQueued(g_display, QueuedAlready) == 0 && poll(&socket, 1, 0) == 0) return false;
     bool changed = false;
     while (XPending(g_display) > 0) {
         XEvent event;
