@@ -31,6 +31,13 @@ constexpr int kHeight = kKitHeight;
 // after this long and look again; otherwise the hold just blocks.
 constexpr int kFocusSettleMs = 500;
 
+// Some window managers (fluxbox, openbox) answer a change of the display's mode
+// by moving the focus about, and fluxbox may even unmap the window for a moment.
+// For this long after the kit's own mode change the window counts as active
+// whatever they do, and asks for the focus back while it is still in view; only
+// then does a loss count as the user's switching away.
+constexpr int64_t kModeChangeSettleNs = 2000000000;
+
 std::string g_caption;
 
 struct WindowState {
@@ -44,6 +51,8 @@ struct WindowState {
     bool hidden = false;
     bool exposed = false;  // parts of the window were uncovered since last looked at
     bool readThisPass = false;  // the events were looked at since the last present
+    bool reclaimFocus = false;  // the manager took the focus while the mode settled
+    int64_t settleUntilNs = 0;  // the end of the time after a mode change
     int64_t lastLookNs = 0;     // when they were last looked at
     int64_t lastPumpNs = 0;     // when SDL last read everything
     SDL_Window* window = nullptr;
@@ -53,7 +62,26 @@ struct WindowState {
 
 WindowState g;
 
-bool Active() { return g.focused && !g.minimised && !g.hidden; }
+bool Settling() { return g.settleUntilNs != 0 && PlatformMonotonicNs() < g.settleUntilNs; }
+
+bool Active() { return (g.focused && !g.minimised && !g.hidden) || Settling(); }
+
+// After the kit switched the display's mode itself.
+void StartSettling() {
+    if (g.realMode) g.settleUntilNs = PlatformMonotonicNs() + kModeChangeSettleNs;
+}
+
+// Asks for the focus back where the manager took it during the settling time
+// and the window is still in view (a user who switched workspace or minimised it
+// meant to go); not from inside SDL's event pump, which is where the loss is seen.
+void ReclaimFocus() {
+    if (!g.reclaimFocus) return;
+    g.reclaimFocus = false;
+    if (!Settling() || g.hidden || g.focused || !WindowInView(g.window)) return;
+    KitLog("full screen: the window manager moved the focus as the display changed mode; asking "
+           "for it back");
+    SDL_RaiseWindow(g.window);
+}
 
 // Runs inside SDL's event pump for every event as it is queued, whoever pumps:
 // ProcessMessage, TestKey or the hold. The queue itself is then just emptied.
@@ -68,7 +96,11 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
     }
     switch (RawFocusChange(g.window, *event)) {
         case FocusChange::Gained: g.rawFocus = g.focused = true; return 0;
-        case FocusChange::Lost: g.rawFocus = true; g.focused = false; return 0;
+        case FocusChange::Lost:
+            g.rawFocus = true;
+            g.focused = false;
+            g.reclaimFocus = g.reclaimFocus || Settling();
+            return 0;
         case FocusChange::Unchanged: break;
     }
     if (event->type != SDL_WINDOWEVENT || event->window.windowID != g.windowId) return 0;
@@ -81,7 +113,10 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: g.minimised = false; break;
         case SDL_WINDOWEVENT_HIDDEN: g.hidden = true; break;
-        case SDL_WINDOWEVENT_SHOWN: g.hidden = false; break;
+        case SDL_WINDOWEVENT_SHOWN:
+            g.hidden = false;
+            g.reclaimFocus = g.reclaimFocus || (!g.focused && Settling());
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowSurfaceChanged(); break;
         // Nothing else repaints an uncovered part (no compositor, no background).
         case SDL_WINDOWEVENT_EXPOSED:
@@ -153,9 +188,12 @@ bool FindFullScreenMode(SDL_DisplayMode* found) {
 }
 
 SDL_Window* MakeWindow(Uint32 extraFlags, const SDL_DisplayMode* mode) {
+    // Borderless as well: fluxbox, busy with the mode change, may make the
+    // window full screen yet keep room for its title bar above it, pushing the
+    // frame 19 pixels down.
     const Uint32 modeFlags = g.fullscreen ? (mode != nullptr ? SDL_WINDOW_FULLSCREEN
                                                              : SDL_WINDOW_FULLSCREEN_DESKTOP) |
-                                                SDL_WINDOW_ALWAYS_ON_TOP
+                                                SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_BORDERLESS
                                           : 0;
     SDL_Window* window =
         SDL_CreateWindow(g_caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
@@ -287,6 +325,7 @@ void ReturnToFullScreen() {
     SDL_Rect where{};
     WindowGeometry(g.window, &where);
     KitLog("full screen: back at %d, %d, %d x %d", where.x, where.y, where.w, where.h);
+    StartSettling();
 }
 
 // Undoes a start-up half made; the shared Initialise logs the reason.
@@ -324,6 +363,7 @@ constexpr int64_t kLookAgainNs = 1000000;
 constexpr int64_t kSdlNewsNs = 200000000;
 
 void PlatformPumpEvents() {
+    ReclaimFocus();
     const int64_t now = PlatformMonotonicNs();
     if (g.readThisPass && now - g.lastLookNs < kLookAgainNs) return;
     g.readThisPass = true;
@@ -332,6 +372,7 @@ void PlatformPumpEvents() {
     g.lastPumpNs = now;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // WatchEvents has seen them all
+    ReclaimFocus();  // a loss just seen
 }
 
 void NotePassEnded() { g.readThisPass = false; }
@@ -479,6 +520,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
             KitLog("full screen: display at %d x %d, %d Hz", now.w, now.h, now.refresh_rate);
         CoverDisplay();
         FollowRealSize();
+        StartSettling();
     }
     if (!g.fullscreen && !StartDisplayWatch())
         KitLog("changes of the desktop's mode will not be noticed (no RandR)");

@@ -155,6 +155,20 @@ bool WindowMinimised(SDL_Window* window) {
     return !state.empty() && state[0] == IconicState;
 }
 
+bool WindowInView(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr || WindowMinimised(window)) return false;
+    const Atom current = XInternAtom(x.display, "_NET_CURRENT_DESKTOP", True);
+    const Atom desktop = XInternAtom(x.display, "_NET_WM_DESKTOP", True);
+    if (current == None || desktop == None) return false;
+    const std::vector<unsigned long> inView =
+        ReadLongProperty(x.display, DefaultRootWindow(x.display), current, XA_CARDINAL, 1);
+    const std::vector<unsigned long> ours =
+        ReadLongProperty(x.display, x.window, desktop, XA_CARDINAL, 1);
+    constexpr unsigned long kEveryDesktop = 0xFFFFFFFFul;
+    return !inView.empty() && !ours.empty() && (ours[0] == kEveryDesktop || ours[0] == inView[0]);
+}
+
 void LowerWindow(SDL_Window* window) {
     const XWindow x = Find(window);
     if (x.display == nullptr) return;

@@ -38,6 +38,12 @@ void RequestMinimise(SDL_Window* window);
 // True while the window is unmapped or its WM_STATE says Iconic.
 bool WindowMinimised(SDL_Window* window);
 
+// True when the window manager says the window is on the workspace in view
+// (EWMH's _NET_WM_DESKTOP against _NET_CURRENT_DESKTOP) and it is not
+// minimised; false also where the manager keeps no workspaces (sway's XWayland),
+// since there a switch away cannot be told from the manager's own moves.
+bool WindowInView(SDL_Window* window);
+
 // Puts the window beneath every other: through the window manager's
 // _NET_RESTACK_WINDOW where it offers one, and by a plain restack as well.
 void LowerWindow(SDL_Window* window);

@@ -22,10 +22,6 @@ MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
 # Under these a minimised window stays minimised when its workspace comes back:
 # the user restores it from the task bar, which asks the manager to activate it.
 RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
-# A fault not yet mended: under these a full-screen start that takes the 640 x 480
-# mode sometimes never shows its frame (about one start in four here, more under
-# load). Those cases are skipped, and say so, until the kit's start is fixed.
-MODE_START_FAULT = {"openbox", "fluxbox"}
 
 
 def shows_only_the_frame(shot, box):
@@ -85,9 +81,6 @@ class FullScreenReturn(h.RunTestCase):
         for manager in MANAGERS:
             for form in ("mode", "scaled"):
                 with self.subTest(manager=manager, form=form):
-                    if form == "mode" and manager in MODE_START_FAULT:
-                        self.skipTest("known fault: the mode-form start under %s sometimes "
-                                      "never shows its frame" % manager)
                     with h.Display("%dx%dx24" % SCREEN, wm=manager) as display:
                         if form == "mode":
                             display.add_mode(640, 480)
