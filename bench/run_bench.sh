@@ -49,7 +49,7 @@ fi
 say "building in $build"
 cmake -S "$checkout" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRELVO_BENCH=ON \
     -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target reference_spinner watched_run -j"$(nproc)" >/dev/null
+cmake --build "$build" --target reference_spinner watched_run floor_waker -j"$(nproc)" >/dev/null
 ours="$build/src/brelvo"
 if ! cmake --build "$build" --target brelvo -j"$(nproc)" >"$build/brelvo-build.log" 2>&1; then
     say "brelvo did not build (see $build/brelvo-build.log); measuring the reference only"
@@ -65,6 +65,7 @@ raw=""
     fi
 fi
 reference="$build/bench/reference_spinner"
+floor="$build/bench/floor_waker"
 watch="$build/bench/watched_run"
 
 work=$(mktemp -d /tmp/brelvo-bench.XXXXXX)
@@ -101,7 +102,7 @@ refresh=$(DISPLAY=$display_24 xrandr 2>/dev/null | awk '/\*/ {gsub(/[*+]/, "", $
 if [[ -z $refresh ]] || awk -v r="$refresh" 'BEGIN {exit !(r + 0 <= 0)}'; then refresh=60; fi
 
 results="$work/runs.tsv"
-printf 'setting\tprogram\trun\texit\tmap_ms\tpresent_ms\tstartup_cpu_s\tcpu_s\tmaxrss_kb\tserver_cpu_s\twall_ms\tframes\tloop_ms\n' >"$results"
+printf 'setting\tprogram\trun\texit\tmap_ms\tpresent_ms\tstartup_cpu_s\tcpu_s\tmaxrss_kb\tserver_cpu_s\twall_ms\tserver_startup_cpu_s\tframes\tloop_ms\n' >"$results"
 
 # measure SETTING PROGRAM RUN DEPTH ARGS...: one watched run, one line of results.
 measure() {
@@ -117,6 +118,13 @@ measure() {
             --server-pid "${!pid_var}" -- "$ours" "$@" >"$out" 2>&1) || true
         local line
         line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$dir/AppLog.txt" 2>/dev/null | tail -n1 || true)
+        frames=$(awk '{print $2}' <<<"$line")
+        loop_ms=$(awk '{print $5}' <<<"$line")
+    elif [[ $program == floor ]]; then
+        (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
+            --server-pid "${!pid_var}" -- "$floor" >"$out" 2>&1) || true
+        local line
+        line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$out" | tail -n1 || true)
         frames=$(awk '{print $2}' <<<"$line")
         loop_ms=$(awk '{print $5}' <<<"$line")
     else
@@ -171,6 +179,8 @@ for run in $(seq "$runs"); do
         # shellcheck disable=SC2086
         measure still "$program" "$run" 24 $still
     done
+    # Waking alone, with the X server idle: the floor under the still picture.
+    measure still floor "$run" 24
 done
 
 micro_json=""

@@ -22,6 +22,13 @@ def per_run(row):
     else:
         cpu_frame = cpu / frames
     server = float(row["server_cpu_s"])
+    # The server's share from the first present on too, where it was read then: its
+    # start-up work (the window, the first whole frame) is no frame's cost.
+    server_startup = float(row.get("server_startup_cpu_s") or -1)
+    if server >= 0 and server_startup >= 0 and startup >= 0:
+        server_frame = (server - server_startup) / (frames - 1)
+    else:
+        server_frame = server / frames if server >= 0 else float("nan")
     return {
         "cpu_frame_ms": cpu_frame * 1000,
         # Both programs time from their first present to their last: frames - 1 intervals.
@@ -29,11 +36,10 @@ def per_run(row):
         "first_present_ms": present if present >= 0 else float(row["map_ms"]),
         "first_present_seen": present >= 0,
         "rss_mb": int(row["maxrss_kb"]) / 1024,
-        "server_frame_ms": server / frames * 1000 if server >= 0 else float("nan"),
-        # The program after its first present and the X server over the whole run:
-        # what the frame costs the machine. The server's start-up share is small.
-        "with_server_frame_ms": (cpu_frame + server / frames) * 1000 if server >= 0
-        else float("nan"),
+        "server_frame_ms": server_frame * 1000,
+        # The program and the X server after the first present: what a frame costs
+        # the machine.
+        "with_server_frame_ms": (cpu_frame + server_frame) * 1000,
         "startup_cpu_ms": startup * 1000 if startup >= 0 else float("nan"),
         "exit": int(row["exit"]),
     }
@@ -95,6 +101,13 @@ def whole_program(path, refresh, seconds):
     ratio_row("CPU ms per frame with the X server, still picture", "still",
               "with_server_frame_ms", 0.05)
 
+    floor = median(runs.get(("still", "floor"), []), "with_server_frame_ms")
+    if floor is not None:
+        _, ref = pair("still", "with_server_frame_ms")
+        lines.append(f"| Floor: a process that only wakes {refresh:g} times a second, with the "
+                     f"idle X server (for information) | {fmt(floor)} | {fmt(ref)} "
+                     f"| {fmt(ratio(floor, ref), 2)} | | |")
+
     ours, ref = pair("default", "passes_per_s")
     ok = None if ours is None else abs(ours - refresh) <= 0.005 * refresh
     lines.append(f"| Passes per second over {seconds:g} s (display: {refresh:g} Hz) | {fmt(ours, 2)} "
@@ -125,13 +138,14 @@ def whole_program(path, refresh, seconds):
     if bad_exits:
         print("Nonzero exit codes in: " + ", ".join(f"{s}/{p}" for s, p in bad_exits) + ".")
     unseen = sorted({(s, p) for (s, p), rs in runs.items() for r in rs
-                     if r and not r["first_present_seen"]})
+                     if r and not r["first_present_seen"] and p != "floor"})
     if unseen:
         print("First present not seen (window mapping used instead) in: "
               + ", ".join(f"{s}/{p}" for s, p in unseen) + ".")
     print("CPU per frame counts user and system time of the program after its first present "
           "(all threads), divided by the frames after it; \"with the X server\" adds the "
-          "server's CPU over the run divided by the frames. "
+          "server's CPU over the same span, divided the same way (over the whole run for "
+          "the floor, which has no window). "
           "First present is when the program's window first changes, seen through the X server's "
           "DAMAGE extension, from the moment the program was started.")
 

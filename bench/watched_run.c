@@ -2,7 +2,8 @@
  * for any program: when its first top-level window is mapped, when that window's
  * contents first change (its first present, seen through the DAMAGE extension),
  * the CPU it used up to then and in all, its peak resident memory, and the X
- * server's CPU over the same span. It does not look inside the program.
+ * server's CPU up to then and over the same span. It does not look inside the
+ * program.
  *
  * Usage: watched_run [--stop-after SECONDS] [--server-pid PID] -- program [args...]
  * With --stop-after the program gets SIGTERM that many seconds after its start
@@ -122,7 +123,7 @@ int main(int argc, char** argv)
 
     struct Tracked tracked[kMaxWindows];
     int trackedCount = 0;
-    double mapMs = -1, presentMs = -1, startupCpu = -1;
+    double mapMs = -1, presentMs = -1, startupCpu = -1, serverStartupCpu = -1;
     int termSent = 0;
     double killAt = -1;
     for (;;) {
@@ -147,6 +148,8 @@ int main(int argc, char** argv)
                     if (tracked[i].window == damage->drawable && tracked[i].mapped) {
                         presentMs = now - started;
                         startupCpu = ProcessCpuSeconds(child);
+                        if (serverPid > 0)
+                            serverStartupCpu = ProcessCpuSeconds(serverPid) - serverCpuStart;
                     }
                 }
                 if (presentMs >= 0) {
@@ -192,9 +195,9 @@ int main(int argc, char** argv)
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     double cpu = TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
     printf("watch: exit=%d map_ms=%.1f present_ms=%.1f startup_cpu_s=%.4f cpu_s=%.4f "
-           "maxrss_kb=%ld server_cpu_s=%.4f wall_ms=%.0f\n",
+           "maxrss_kb=%ld server_cpu_s=%.4f wall_ms=%.0f server_startup_cpu_s=%.4f\n",
            code, mapMs, presentMs, startupCpu, cpu, usage.ru_maxrss,
-           serverPid > 0 ? serverCpu : -1.0, wallMs);
+           serverPid > 0 ? serverCpu : -1.0, wallMs, serverStartupCpu);
     XCloseDisplay(display);
     return 0;
 }
