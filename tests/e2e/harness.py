@@ -98,6 +98,23 @@ def wait_for_line(read_lines, pattern, timeout):
     return wait_until(find, timeout, "a log line matching %r" % pattern, 0.1)
 
 
+def opaque_pixels(shot, background):
+    """How much of the picture shows: the pixels that are not the background."""
+    return shot.width * shot.height - shot.count(shot.pack(background))
+
+
+def hold_until(test, target, key, background, start, accept):
+    """Holds key on a run or a page, up to 20 times, until accept(the picture's
+    size in pixels); returns that size. start is the size before, for the message."""
+    size = start
+    for _ in range(20):
+        target.hold_key(key)
+        size = opaque_pixels(target.screenshot(), background)
+        if accept(size):
+            return size
+    test.fail("%s held 20 times: picture of %d pixels, from %d" % (key, size, start))
+
+
 # ---------------------------------------------------------------------------
 # Screenshots
 

@@ -128,6 +128,10 @@ class RgbImage:
             pixels.extend(self.pixels[start:start + width])
         return RgbImage(width, height, pixels)
 
+    def pack(self, rgb):
+        """The value count looks for: the colour itself, as an XwdImage packs it."""
+        return tuple(rgb)
+
     def count(self, rgb):
         return self.pixels.count(tuple(rgb))
 

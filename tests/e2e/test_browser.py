@@ -72,10 +72,6 @@ class PageTestCase(unittest.TestCase):
         self.assertIn("exit code 0", status)
         return int(page.wait_for_log_line(h.PRESENTED, timeout=5).group(1))
 
-    @staticmethod
-    def opaque_pixels(shot, background):
-        return shot.width * shot.height - shot.count(background)
-
 
 class SpinnerInAPage(PageTestCase):
     def test_caption_background_colour_and_picture_exact(self):
@@ -98,7 +94,7 @@ class SpinnerInAPage(PageTestCase):
                 # nothing else on the canvas.
                 self.assertEqual(set(shot.histogram()), {background, h.HUB, h.ARM, h.FLAG})
                 opaque = sum(bw * bh for _, _, bw, bh, _ in h.SPINNER_PICTURE.blocks)
-                self.assertAlmostEqual(self.opaque_pixels(shot, background) / (0.16 * opaque),
+                self.assertAlmostEqual(h.opaque_pixels(shot, background) / (0.16 * opaque),
                                        1.0, delta=0.3)
                 self.end_with_escape(page)
 
@@ -128,7 +124,7 @@ class SpinnerInAPage(PageTestCase):
         # Turn step 0 keeps the picture still, so its pixel count follows the scale.
         page = self.start_page([0.4, 127, 127, 127, 0.02, 0])
         shot = page.wait_for_colour_at(*h.CENTRE, h.HUB)
-        start = self.opaque_pixels(shot, GREY)
+        start = h.opaque_pixels(shot, GREY)
         # What the page does with each key's default action, seen after the kit's listener.
         page.evaluate("window.prevented = {}; addEventListener('keydown', e => "
                       "{ window.prevented[e.code] = e.defaultPrevented; })")
@@ -136,20 +132,11 @@ class SpinnerInAPage(PageTestCase):
         for numlock in (True, False):
             for code in ("Numpad8", "Numpad2"):
                 page.hold_key(code, numlock=numlock)
-                self.assertEqual(self.opaque_pixels(page.screenshot(), GREY), start,
+                self.assertEqual(h.opaque_pixels(page.screenshot(), GREY), start,
                                  "changed by %s, NumLock %s" % (code, numlock))
 
-        def hold_until(code, accept):
-            size = start
-            for _ in range(20):
-                page.hold_key(code)
-                size = self.opaque_pixels(page.screenshot(), GREY)
-                if accept(size):
-                    return size
-            self.fail("%s held 20 times: picture of %d pixels, from %d" % (code, size, start))
-
-        bigger = hold_until("ArrowUp", lambda size: size > 1.3 * start)
-        hold_until("ArrowDown", lambda size: size < bigger / 1.3)
+        bigger = h.hold_until(self, page, "ArrowUp", GREY, start, lambda size: size > 1.3 * start)
+        h.hold_until(self, page, "ArrowDown", GREY, bigger, lambda size: size < bigger / 1.3)
         page.hold_key("KeyA", seconds=0.05)
         self.assertEqual(page.evaluate("window.prevented"),
                          {"Numpad8": False, "Numpad2": False, "ArrowUp": True, "ArrowDown": True,
@@ -233,7 +220,7 @@ class PageLife(PageTestCase):
 
     def test_a_hidden_page_holds_without_cpu_and_loses_its_keys(self):
         page = self.start_page([0.4, 127, 127, 127, 0.02, 0])
-        start = self.opaque_pixels(page.wait_for_colour_at(*h.CENTRE, h.HUB), GREY)
+        start = h.opaque_pixels(page.wait_for_colour_at(*h.CENTRE, h.HUB), GREY)
         page.call("Performance.enable")
 
         def script_seconds():
@@ -260,7 +247,7 @@ class PageLife(PageTestCase):
         # a small part of what it does running.
         self.assertLess(held, running / 4, "%.3f s of script and tasks in 2 s held, %.3f s running"
                         % (held, running))
-        self.assertEqual(self.opaque_pixels(page.screenshot(), GREY), start, "a key held meanwhile acted")
+        self.assertEqual(h.opaque_pixels(page.screenshot(), GREY), start, "a key held meanwhile acted")
         frames = self.end_with_escape(page)
         span, active = map(int, page.wait_for_log_line(r"in (\d+) ms, (\d+) ms active").groups())
         self.assertGreater(frames, 0)

@@ -17,9 +17,6 @@ FAILURE_WORDS = r"(?i)fail|cannot|can't|could not|couldn't|unable|error|not foun
 
 @h.on_each_target
 class SpinnerInAWindow(h.DesktopTestCase):
-    def opaque_pixels(self, shot, background):
-        return shot.width * shot.height - shot.count(shot.pack(background))
-
     def test_window_has_caption_fixed_size_place_and_cursor(self):
         run = self.start_run()
         self.assertEqual(set(run.title()), {"brelvo"})
@@ -66,7 +63,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
                                  [hex(c) for c in colours - expected])
                 # Scale 0.4: the picture covers about 0.16 of its own opaque area.
                 opaque = sum(bw * bh for _, _, bw, bh, _ in h.SPINNER_PICTURE.blocks)
-                self.assertAlmostEqual(self.opaque_pixels(shot, background) / (0.16 * opaque),
+                self.assertAlmostEqual(h.opaque_pixels(shot, background) / (0.16 * opaque),
                                        1.0, delta=0.3)
                 self.end_with_escape(run)
 
@@ -85,7 +82,7 @@ class SpinnerInAWindow(h.DesktopTestCase):
         background = (127, 127, 127)
         run = self.start_run([0.4, 127, 127, 127, 0.02, 0])
         shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
-        start = self.opaque_pixels(shot, background)
+        start = h.opaque_pixels(shot, background)
         # The keypad's arrows are other keys, with NumLock off (arrows printed on
         # them) and on (digits). xdotool would toggle NumLock itself to reach a
         # keysym of the other state, so each state is set first and its own keysyms sent.
@@ -98,20 +95,11 @@ class SpinnerInAWindow(h.DesktopTestCase):
             finally:
                 if numlock:
                     self.display.tap("Num_Lock")
-            self.assertEqual(self.opaque_pixels(run.screenshot(), background), start,
+            self.assertEqual(h.opaque_pixels(run.screenshot(), background), start,
                              "changed by %s" % " and ".join(keys))
 
-        def hold_until(key, accept):
-            size = start
-            for _ in range(20):
-                run.hold_key(key)
-                size = self.opaque_pixels(run.screenshot(), background)
-                if accept(size):
-                    return size
-            self.fail("%s held 20 times: picture of %d pixels, from %d" % (key, size, start))
-
-        bigger = hold_until("Up", lambda size: size > 1.3 * start)
-        hold_until("Down", lambda size: size < bigger / 1.3)
+        bigger = h.hold_until(self, run, "Up", background, start, lambda size: size > 1.3 * start)
+        h.hold_until(self, run, "Down", background, bigger, lambda size: size < bigger / 1.3)
         self.end_with_escape(run)
 
     def test_escape_ends_with_0_after_frames(self):

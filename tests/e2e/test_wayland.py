@@ -20,10 +20,6 @@ BLACK = (0, 0, 0)
 BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
 
 
-def opaque_pixels(shot, background=GREY):
-    return shot.width * shot.height - shot.count(shot.pack(background))
-
-
 def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -77,7 +73,7 @@ class WaylandWindow(WaylandTestCase):
         run = self.start_run(BIG_STEPS)
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         h.turning(run, arm)
-        size = opaque_pixels(run.screenshot())
+        size = h.opaque_pixels(run.screenshot(), GREY)
         self.display.command("workspace 2")
         run.wait_for_log_line(r"^window inactive: holding$")
         before = cpu_seconds(run.process.pid)
@@ -91,7 +87,7 @@ class WaylandWindow(WaylandTestCase):
         run.wait_for_log_line(r"^window active again$")
         run.wait_for_window()
         h.turning(run, arm)
-        self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
+        self.assertAlmostEqual(h.opaque_pixels(run.screenshot(), GREY) / size, 1.0, delta=0.3)
         self.end_with_escape(run)
 
     def test_a_tile_centres_the_frame_on_black_scaled_by_a_whole_factor(self):

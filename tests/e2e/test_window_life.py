@@ -39,10 +39,6 @@ def cpu_seconds(pids):
     return total / os.sysconf("SC_CLK_TCK")
 
 
-def opaque_pixels(shot, background=GREY):
-    return shot.width * shot.height - shot.count(shot.pack(background))
-
-
 class WindowLifeTest(h.DesktopTestCase):
     """One display with evilwm for the class; each test starts its own runs."""
 
@@ -147,7 +143,7 @@ class HoldWhileInactive(WindowLifeTest):
         run = self.start_run(BIG_STEPS)
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         h.turning(run, arm)
-        size = opaque_pixels(run.screenshot())
+        size = h.opaque_pixels(run.screenshot(), GREY)
         other = h.OtherProgram(self, self.display)
         other.focus()
         # The kit's own word first: on a loaded machine two equal screenshots can
@@ -171,7 +167,7 @@ class HoldWhileInactive(WindowLifeTest):
 
         run.focus()
         h.turning(run, arm)
-        self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
+        self.assertAlmostEqual(h.opaque_pixels(run.screenshot(), GREY) / size, 1.0, delta=0.3)
         self.end_with_escape(run)
 
     def test_minimise_and_restore(self):
@@ -181,7 +177,7 @@ class HoldWhileInactive(WindowLifeTest):
         run = self.start_run(BIG_STEPS)
         arm = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(h.ARM)
         h.turning(run, arm)
-        size = opaque_pixels(run.screenshot())
+        size = h.opaque_pixels(run.screenshot(), GREY)
         self.display.x(["wmctrl", "-s", "1"])
         h.wait_until(lambda: "Iconic" in self.display.x(["xprop", "-id", run.window,
                                                          "WM_STATE"]).stdout,
@@ -195,7 +191,7 @@ class HoldWhileInactive(WindowLifeTest):
                      "the window to come back")
         run.focus()
         h.turning(run, arm)
-        self.assertAlmostEqual(opaque_pixels(run.screenshot()) / size, 1.0, delta=0.3)
+        self.assertAlmostEqual(h.opaque_pixels(run.screenshot(), GREY) / size, 1.0, delta=0.3)
         frames = self.end_with_escape(run)
         ended = time.monotonic()
         # The kit is given a second to notice; passes during the rest of the hold
