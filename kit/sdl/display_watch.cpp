@@ -6,7 +6,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <poll.h>
+
+#include "x11_connection.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ bool StartDisplayWatch() {
 }
 
 bool PollDisplayChange(DesktopMode* before, DesktopMode* after) {
-    if (g_display == nullptr) return false;
-    // Asked every pass: one poll of the socket when nothing came, where XPending
-    // would try two reads.
-    pollfd socket{ConnectionNumber(g_display), POLLIN, 0};
-    if (XEventsQueued(g_display, QueuedAlready) == 0 && poll(&socket, 1, 0) == 0) return false;
+    if (g_display == nullptr || !ConnectionHasEvents(g_display)) return false;  // asked every pass
     bool changed = false;
     while (XPending(g_display) > 0) {
         XEvent event;

@@ -9,10 +9,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <poll.h>
-
 #include <vector>
 
+#include "x11_connection.h"
 #include "x11_property.h"
 
 namespace {
@@ -60,11 +59,7 @@ bool ManagerSupports(const XWindow& x, const char* name) {
 
 bool EventsWaiting(SDL_Window* window) {
     const XWindow x = Find(window);
-    if (x.display == nullptr) return true;
-    if (XEventsQueued(x.display, QueuedAlready) > 0) return true;  // read, not yet taken
-    // One poll of the socket: Xlib's own look at it takes two reads.
-    pollfd socket{ConnectionNumber(x.display), POLLIN, 0};
-    return poll(&socket, 1, 0) != 0;  // an error too: let SDL find out what it is
+    return x.display == nullptr || ConnectionHasEvents(x.display);
 }
 
 FocusChange RawFocusChange(SDL_Window* window, const SDL_Event& event) {
