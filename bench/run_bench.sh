@@ -59,7 +59,6 @@ have_micro=0
 if [[ $micro -eq 1 ]]; then
     if cmake --build "$build" --target draw_bench -j"$(nproc)" >"$build/draw_bench-build.log" 2>&1; then
         have_micro=1
-raw=""
     else
         say "draw_bench did not build (see $build/draw_bench-build.log)"
     fi

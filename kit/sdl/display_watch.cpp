@@ -64,6 +64,7 @@ bool StartDisplayWatch() {
     XRRSelectInput(display, DefaultRootWindow(display), RRScreenChangeNotifyMask);
     g_last = CurrentMode(display);
     g_display = display;
+    WatchConnection(display);
     return true;
 }
 
@@ -89,6 +90,7 @@ bool PollDisplayChange(DesktopMode* before, DesktopMode* after) {
 
 void StopDisplayWatch() {
     if (g_display == nullptr) return;
+    ForgetConnection(g_display);
     XCloseDisplay(g_display);
     g_display = nullptr;
 }

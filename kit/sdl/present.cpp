@@ -23,6 +23,7 @@
 #include "kit_log.h"
 #include "pacing.h"
 #include "screen.h"
+#include "x11_connection.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ int PresentSurface(const FrameRect& changed) {
     const bool whole = g.wholeDue;
     const FrameRect part = whole ? WholeFrame(kWidth, kHeight) : changed;
     if (!g.direct && !IsEmpty(part) && !ConvertIntoSurface(g.surface, part)) return -1;
-    WaitForFrameDeadline();
+    SleepWatchingConnections(NextFrameDeadlineNs());
     int result = 0;
     if (whole) {
         result = SDL_UpdateWindowSurface(g.window);

@@ -358,8 +358,9 @@ bool PlatformActive() { return Active(); }
 // loop waiting for a key) gets a fresh look once this much time has passed.
 constexpr int64_t kLookAgainNs = 1000000;
 // A look asks the X connection whether anything is waiting (one poll of its
-// socket); SDL reads everything only when something is, or at least this often
-// for its own news (a signal turned into a quit, a focus change it held back).
+// socket, or none straight after the pass's sleep watched it); SDL reads
+// everything only when something is, or at least this often for its own news
+// (a signal turned into a quit, a focus change it held back).
 constexpr int64_t kSdlNewsNs = 200000000;
 
 void PlatformPumpEvents() {
@@ -514,6 +515,7 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
     SDL_ShowWindow(g.window);
     if (!presenting && !OpenSurfacePresent(g.window, g.format, refreshHz))
         return FailOpen(whyNot, std::string("cannot present to the window: ") + SDL_GetError());
+    WatchWindowConnection(g.window);
     if (g.fullscreen) {
         SDL_DisplayMode now{};
         if (SDL_GetWindowDisplayMode(g.window, &now) == 0)
@@ -537,6 +539,7 @@ void PlatformRebuildSurfaces() { NoteWindowSurfaceChanged(); }
 void PlatformClose() {
     if (!g.sdlStarted) return;
     ClosePresent();
+    ForgetWindowConnection(g.window);
     // Destroying a full-screen window puts the display's own mode back.
     if (g.window != nullptr) SDL_DestroyWindow(g.window);
     SDL_DelEventWatch(WatchEvents, nullptr);

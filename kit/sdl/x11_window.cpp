@@ -62,6 +62,10 @@ bool EventsWaiting(SDL_Window* window) {
     return x.display == nullptr || ConnectionHasEvents(x.display);
 }
 
+void WatchWindowConnection(SDL_Window* window) { WatchConnection(Find(window).display); }
+
+void ForgetWindowConnection(SDL_Window* window) { ForgetConnection(Find(window).display); }
+
 FocusChange RawFocusChange(SDL_Window* window, const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
         event.syswm.msg->subsystem != SDL_SYSWM_X11)

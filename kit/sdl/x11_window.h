@@ -13,6 +13,11 @@ enum class FocusChange { Unchanged, Gained, Lost };
 // look at the socket); always true when the window is not an X11 one.
 bool EventsWaiting(SDL_Window* window);
 
+// The pass's sleep watches the window's X connection from open until close
+// (x11_connection.h); forget it before SDL closes the connection.
+void WatchWindowConnection(SDL_Window* window);
+void ForgetWindowConnection(SDL_Window* window);
+
 // What a raw X event (an SDL_SYSWMEVENT) says about the window's keyboard focus.
 // SDL's own focus events lag 200 ms behind and, for a moment after a display
 // mode change, drop a loss altogether, after which it never reports the gain.

@@ -15,6 +15,8 @@ void StartPacing(double refreshHz) {
     KitLog("pacing: one present every %.3f ms on the monotonic clock", g_pacer.periodNs / 1e6);
 }
 
-void WaitForFrameDeadline() { PlatformSleepUntilNs(NextDeadline(g_pacer, PlatformMonotonicNs())); }
+int64_t NextFrameDeadlineNs() { return NextDeadline(g_pacer, PlatformMonotonicNs()); }
+
+void WaitForFrameDeadline() { PlatformSleepUntilNs(NextFrameDeadlineNs()); }
 
 void RestartPacing() { g_pacer.started = false; }

@@ -2,12 +2,17 @@
 // timed to absolute deadlines on the platform's monotonic clock. The deadline
 // arithmetic is kit/core/frame_pacer.h's; this holds the schedule and sleeps.
 #pragma once
+#include <cstdint>
 
 // A new schedule at refreshHz (60 when unknown or absurd); logs the period.
 void StartPacing(double refreshHz);
 
 // Sleeps until the present now being made is due.
 void WaitForFrameDeadline();
+
+// When the present now being made is due, for a platform that sleeps its own way
+// (the same schedule: call it once per present, in place of WaitForFrameDeadline).
+int64_t NextFrameDeadlineNs();
 
 // The next present starts a new schedule instead of catching up (after a hold).
 void RestartPacing();
