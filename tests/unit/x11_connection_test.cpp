@@ -18,6 +18,15 @@ constexpr int64_t kMs = 1000000;
 
 class X11Connection : public ::testing::Test {
 protected:
+    // An X server resets when its last client leaves and refuses connections
+    // meanwhile; one connection held across the cases keeps it from doing so
+    // between them.
+    static void SetUpTestSuite() { keeper_ = XOpenDisplay(nullptr); }
+    static void TearDownTestSuite() {
+        if (keeper_ != nullptr) XCloseDisplay(keeper_);
+        keeper_ = nullptr;
+    }
+
     void SetUp() override {
         watched_ = XOpenDisplay(nullptr);
         other_ = XOpenDisplay(nullptr);
@@ -52,10 +61,13 @@ protected:
         EXPECT_GE(PlatformMonotonicNs() - start, ns) << "the sleep ended early";
     }
 
+    static Display* keeper_;
     Display* watched_ = nullptr;
     Display* other_ = nullptr;
     Window window_ = 0;
 };
+
+Display* X11Connection::keeper_ = nullptr;
 
 TEST_F(X11Connection, AQuietSleepAnswersTheLookAfterIt) {
     SleepFor(20 * kMs);
