@@ -9,6 +9,8 @@ under evilwm; this file is the breadth. The Linux program only: Wine's full
 screen is its own code, covered there.
 """
 
+import subprocess
+
 import harness as h
 import target_wayland as w
 
@@ -68,14 +70,27 @@ class FullScreenReturn(h.RunTestCase):
         """Root screenshots until only the frame shows at box. xwd may fail on a
         window that goes while it reads the screen (a manager's frame being
         remade); that screenshot is taken again."""
+        seen = []
+
         def take():
             try:
-                return shows_only_the_frame(run.display.screenshot(), box)
+                shot = run.display.screenshot()
             except AssertionError as error:
                 if "BadDrawable" in str(error) or "BadWindow" in str(error):
                     return False
                 raise
-        h.wait_until(take, 30, what, 0.2)
+            seen[:] = [shot.bounding_box(shot.pack(h.widen_565(h.reduce_565(GREY))))]
+            return shows_only_the_frame(shot, box)
+        try:
+            h.wait_until(take, 30, what, 0.2)
+        except AssertionError as error:
+            # Where the frame and the window were instead says which way it went wrong.
+            try:
+                where = run.geometry()
+            except (AssertionError, AttributeError, subprocess.SubprocessError):
+                where = None  # the window has gone
+            raise AssertionError("%s; the last screenshot had the frame at %r, the window at %r"
+                                 % (error, seen[0] if seen else None, where)) from None
 
     def test_under_each_window_manager_in_both_forms(self):
         for manager in MANAGERS:
