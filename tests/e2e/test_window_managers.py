@@ -26,9 +26,14 @@ MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
 RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
 
 
+def frame_box(shot):
+    """Where the frame's grey is on the screen."""
+    return shot.bounding_box(shot.pack(h.widen_565(h.reduce_565(GREY))))
+
+
 def shows_only_the_frame(shot, box):
     """The frame at box on black: outside it nothing but black, so no stale frame."""
-    if shot.bounding_box(shot.pack(h.widen_565(h.reduce_565(GREY)))) != box:
+    if frame_box(shot) != box:
         return False
     x, y, width, height = box
     black = shot.pack((0, 0, 0))
@@ -70,17 +75,16 @@ class FullScreenReturn(h.RunTestCase):
         """Root screenshots until only the frame shows at box. xwd may fail on a
         window that goes while it reads the screen (a manager's frame being
         remade); that screenshot is taken again."""
-        seen = []
+        last = []
 
         def take():
             try:
-                shot = run.display.screenshot()
+                last[:] = [run.display.screenshot()]
             except AssertionError as error:
                 if "BadDrawable" in str(error) or "BadWindow" in str(error):
                     return False
                 raise
-            seen[:] = [shot.bounding_box(shot.pack(h.widen_565(h.reduce_565(GREY))))]
-            return shows_only_the_frame(shot, box)
+            return shows_only_the_frame(last[0], box)
         try:
             h.wait_until(take, 30, what, 0.2)
         except AssertionError as error:
@@ -89,8 +93,9 @@ class FullScreenReturn(h.RunTestCase):
                 where = run.geometry()
             except (AssertionError, AttributeError, subprocess.SubprocessError):
                 where = None  # the window has gone
+            found = frame_box(last[0]) if last else None
             raise AssertionError("%s; the last screenshot had the frame at %r, the window at %r"
-                                 % (error, seen[0] if seen else None, where)) from None
+                                 % (error, found, where)) from None
 
     def test_under_each_window_manager_in_both_forms(self):
         for manager in MANAGERS:
