@@ -111,31 +111,26 @@ measure() {
     mkdir -p "$dir"
     cp "$work/brelvo.bmp" "$dir/"
     local display_var="display_$depth" pid_var="pid_$depth" out="$dir/output.txt"
-    local frames="" loop_ms=""
+    # Each program's "presented N frames in T ms" line: brelvo's in its log, the
+    # others' on their output.
+    local said="$out"
     if [[ $program == ours ]]; then
         (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
             --server-pid "${!pid_var}" -- "$ours" "$@" >"$out" 2>&1) || true
-        local line
-        line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$dir/AppLog.txt" 2>/dev/null | tail -n1 || true)
-        frames=$(awk '{print $2}' <<<"$line")
-        loop_ms=$(awk '{print $5}' <<<"$line")
+        said="$dir/AppLog.txt"
     elif [[ $program == floor ]]; then
         (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
             --server-pid "${!pid_var}" -- "$floor" >"$out" 2>&1) || true
-        local line
-        line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$out" | tail -n1 || true)
-        frames=$(awk '{print $2}' <<<"$line")
-        loop_ms=$(awk '{print $5}' <<<"$line")
     else
         local limit
         limit=$(awk -v s="$seconds" 'BEGIN {printf "%d", s * 60}')
         (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after $((seconds * 3 + 10)) \
             --server-pid "${!pid_var}" -- "$reference" "$@" --frames "$limit" >"$out" 2>&1) || true
-        local line
-        line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$out" | tail -n1 || true)
-        frames=$(awk '{print $2}' <<<"$line")
-        loop_ms=$(awk '{print $5}' <<<"$line")
     fi
+    local line frames loop_ms
+    line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$said" 2>/dev/null | tail -n1 || true)
+    frames=$(awk '{print $2}' <<<"$line")
+    loop_ms=$(awk '{print $5}' <<<"$line")
     local watched
     watched=$(grep -a '^watch:' "$out" | tail -n1 || true)
     if [[ -z $watched || -z $frames ]]; then
