@@ -2,7 +2,9 @@
 """The Linux program and brelvo.exe under Wine, side by side on one Xvfb with
 evilwm: CPU per frame of the program, of Wine's server (and Wine's other
 processes), and of the X server; passes per second; peak resident memory.
-Prints a markdown table of medians and Windows / Linux ratios.
+Prints a markdown table of medians and Windows / Linux ratios. At the defaults
+the plain SDL2 spinner (bench/reference_spinner.c) runs in turn with them, so
+brelvo.exe's cost can be set against it from the same run.
 
 Each run: start the program, wait for "first present" in its log, read the CPU
 times of every process concerned from /proc/<pid>/stat, wait a fixed interval,
@@ -10,15 +12,18 @@ read them again, then end the program with Escape; the frames come from the
 log's closing "presented N frames in T ms" line. The two programs alternate, so
 drift in the machine's load is shared. Not a test: nothing here passes or fails.
 
-Needs BRELVO_BIN, BRELVO_WIN_BIN and WINEPREFIX in the environment (see
-run_wine_bench.sh, which builds both programs and sets them).
+Needs BRELVO_BIN, BRELVO_WIN_BIN, BRELVO_REFERENCE_BIN and WINEPREFIX in the
+environment (see run_wine_bench.sh, which builds the programs and sets them).
 """
 
 import argparse
 import os
 import re
+import signal
 import statistics
+import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,6 +32,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 import harness as h  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
+# The harness also knows the Wayland target; this bench sets Wine against X11.
+BENCHED = (h.LINUX, h.WINE)
 SETTINGS = {
     "default": [],
     "cover": [8, 127, 127, 127, 0.01, 1, 0],  # the picture covers the whole area
@@ -112,6 +119,49 @@ def measure(display, target, args, seconds, xvfb_pid):
     return result
 
 
+def measure_reference(display, args, seconds, xvfb_pid):
+    """The plain spinner, counted the way measure() counts brelvo."""
+    with tempfile.TemporaryDirectory(prefix="brelvo-wine-bench-") as folder:
+        picture = os.path.join(folder, "brelvo.bmp")
+        with open(picture, "wb") as f:
+            f.write(h.SPINNER_PICTURE.bmp())
+        command = [os.environ["BRELVO_REFERENCE_BIN"]] + [str(a) for a in args]
+        process = subprocess.Popen(command + ["--picture", picture], env=display.env(),
+                                   stdout=subprocess.PIPE, text=True)
+        try:
+            said = ""
+            while "first present" not in said:
+                line = process.stdout.readline()
+                if not line:
+                    raise RuntimeError("the plain spinner ended before its first present: %r"
+                                       % said)
+                said += line
+            groups = {"program": [process.pid], "X server": [xvfb_pid]}
+            before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+            started = time.monotonic()
+            time.sleep(seconds)
+            elapsed = time.monotonic() - started
+            after = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+            rss = peak_rss_kb(process.pid)
+            process.send_signal(signal.SIGTERM)
+            said += process.communicate(timeout=60)[0]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    found = re.search(r"presented (\d+) frames in (\d+) ms", said)
+    if process.returncode != 0 or not found or int(found.group(1)) < 2:
+        raise RuntimeError("the plain spinner ended with %d: %r" % (process.returncode, said))
+    frames, loop_ms = int(found.group(1)), int(found.group(2))
+    passes = (frames - 1) / (loop_ms / 1000.0)
+    in_interval = passes * elapsed
+    result = {"passes_per_s": passes, "rss_mb": rss / 1024.0}
+    for group in groups:
+        result[group] = (after[group] - before[group]) / in_interval * 1000.0
+    result["program, X server"] = result["program"] + result["X server"]
+    return result
+
+
 def fmt(value, digits=3):
     return "n/a" if value is None else "%.*f" % (digits, value)
 
@@ -127,10 +177,10 @@ def main():
     for screen in options.screens.split(","):
         with h.Display(screen, wm=True) as display:
             xvfb = display._xvfb.pid
-            for target in h.TARGETS:  # one unrecorded warm-up each: caches, Wine's start
+            for target in BENCHED:  # one unrecorded warm-up each: caches, Wine's start
                 measure(display, target, [], 1.0, xvfb)
             for run in range(options.runs):
-                order = list(h.TARGETS) if run % 2 == 0 else list(reversed(h.TARGETS))
+                order = list(BENCHED) if run % 2 == 0 else list(reversed(BENCHED))
                 for setting, args in SETTINGS.items():
                     for target in order:
                         figures = measure(display, target, args, options.seconds, xvfb)
@@ -138,6 +188,11 @@ def main():
                         print("[bench] %s %s %s run %d: %.3f ms program, %.2f passes/s"
                               % (screen, setting, target.name, run + 1, figures["program"],
                                  figures["passes_per_s"]), file=sys.stderr)
+                figures = measure_reference(display, SETTINGS["default"], options.seconds, xvfb)
+                results.setdefault((screen, "default", "reference"), []).append(figures)
+                print("[bench] %s default reference run %d: %.3f ms program, %.2f passes/s"
+                      % (screen, run + 1, figures["program"], figures["passes_per_s"]),
+                      file=sys.stderr)
 
     def med(screen, setting, name, key):
         values = [r[key] for r in results.get((screen, setting, name), [])]
@@ -175,6 +230,20 @@ def main():
                 line += " %s | %s | %s |" % (fmt(linux, digits), fmt(wine, digits),
                                             fmt(ratio, 2))
             print(line)
+        reference = med(screen, "default", "reference", "program, X server")
+        wine = med(screen, "default", "wine", "program, wineserver, X server")
+        linux = med(screen, "default", "linux", "program, wineserver, X server")
+        print()
+        print("At the defaults, against the plain SDL2 spinner on Linux in the same runs "
+              "(its program and the X server: %s ms per frame, %s passes per second):"
+              % (fmt(reference), fmt(med(screen, "default", "reference", "passes_per_s"), 2)))
+        print()
+        print("| CPU ms per frame | brelvo | plain spinner | ratio |")
+        print("|---|---|---|---|")
+        for title, ours in (("brelvo.exe, wineserver and the X server", wine),
+                            ("brelvo on Linux and the X server", linux)):
+            ratio = ours / reference if ours is not None and reference else None
+            print("| %s | %s | %s | %s |" % (title, fmt(ours), fmt(reference), fmt(ratio, 2)))
     print()
     print("CPU from /proc/<pid>/stat (10 ms ticks) over the interval, per pass run in it. "
           "Wine's other processes are its desktop and service processes; its device process "
