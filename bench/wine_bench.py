@@ -73,6 +73,28 @@ def wine_processes(prefix):
     return found
 
 
+def cpu_spent(groups, seconds):
+    """CPU seconds each group of processes spends over the next `seconds`, and the
+    interval as measured."""
+    before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+    started = time.monotonic()
+    time.sleep(seconds)
+    elapsed = time.monotonic() - started
+    after = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+    return {g: after[g] - before[g] for g in groups}, elapsed
+
+
+def per_pass(spent, elapsed, frames, loop_ms, rss_kb):
+    """CPU ms per pass of each group, from the passes the program's own count puts
+    in the interval."""
+    passes = (frames - 1) / (loop_ms / 1000.0)
+    in_interval = passes * elapsed
+    result = {"passes_per_s": passes, "rss_mb": rss_kb / 1024.0}
+    for group, seconds in spent.items():
+        result[group] = seconds / in_interval * 1000.0
+    return result
+
+
 def measure(display, target, args, seconds, xvfb_pid):
     run = h.Run(display, args, h.SPINNER_PICTURE, target=target)
     try:
@@ -89,17 +111,13 @@ def measure(display, target, args, seconds, xvfb_pid):
             "program": [program],
             "wineserver": [pid for pid, name in wine.items() if name.startswith("wineserver")],
             # Wine's device process costs the same whatever the program does, held or
-        # not: its own cost, reported apart.
-        "winedevice": [pid for pid, name in wine.items() if name.startswith("winedevice")],
-        "other Wine processes": [pid for pid, name in wine.items()
-                                 if not name.startswith(("wineserver", "winedevice"))],
+            # not: its own cost, reported apart.
+            "winedevice": [pid for pid, name in wine.items() if name.startswith("winedevice")],
+            "other Wine processes": [pid for pid, name in wine.items()
+                                     if not name.startswith(("wineserver", "winedevice"))],
             "X server": [xvfb_pid],
         }
-        before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
-        started = time.monotonic()
-        time.sleep(seconds)
-        elapsed = time.monotonic() - started
-        after = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+        spent, elapsed = cpu_spent(groups, seconds)
         rss = peak_rss_kb(program)
         run.hold_key("Escape")
         code = run.wait_for_exit(60)
@@ -108,11 +126,7 @@ def measure(display, target, args, seconds, xvfb_pid):
         run.stop()
     if code != 0 or frames < 2:
         raise RuntimeError("%s ended with %d after %d frames" % (target.name, code, frames))
-    passes = (frames - 1) / (loop_ms / 1000.0)
-    in_interval = passes * elapsed
-    result = {"passes_per_s": passes, "rss_mb": rss / 1024.0}
-    for group in groups:
-        result[group] = (after[group] - before[group]) / in_interval * 1000.0
+    result = per_pass(spent, elapsed, frames, loop_ms, rss)
     result["all"] = sum(result[g] for g in groups)
     result["program, wineserver, X server"] = sum(
         result[g] for g in ("program", "wineserver", "X server"))
@@ -136,12 +150,8 @@ def measure_reference(display, args, seconds, xvfb_pid):
                     raise RuntimeError("the plain spinner ended before its first present: %r"
                                        % said)
                 said += line
-            groups = {"program": [process.pid], "X server": [xvfb_pid]}
-            before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
-            started = time.monotonic()
-            time.sleep(seconds)
-            elapsed = time.monotonic() - started
-            after = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
+            spent, elapsed = cpu_spent({"program": [process.pid], "X server": [xvfb_pid]},
+                                       seconds)
             rss = peak_rss_kb(process.pid)
             process.send_signal(signal.SIGTERM)
             said += process.communicate(timeout=60)[0]
@@ -152,12 +162,7 @@ def measure_reference(display, args, seconds, xvfb_pid):
     found = re.search(r"presented (\d+) frames in (\d+) ms", said)
     if process.returncode != 0 or not found or int(found.group(1)) < 2:
         raise RuntimeError("the plain spinner ended with %d: %r" % (process.returncode, said))
-    frames, loop_ms = int(found.group(1)), int(found.group(2))
-    passes = (frames - 1) / (loop_ms / 1000.0)
-    in_interval = passes * elapsed
-    result = {"passes_per_s": passes, "rss_mb": rss / 1024.0}
-    for group in groups:
-        result[group] = (after[group] - before[group]) / in_interval * 1000.0
+    result = per_pass(spent, elapsed, int(found.group(1)), int(found.group(2)), rss)
     result["program, X server"] = result["program"] + result["X server"]
     return result
 
