@@ -75,16 +75,17 @@ class FullScreenReturn(h.RunTestCase):
         """Root screenshots until only the frame shows at box. xwd may fail on a
         window that goes while it reads the screen (a manager's frame being
         remade); that screenshot is taken again."""
-        last = []
+        last = None
 
         def take():
+            nonlocal last
             try:
-                last[:] = [run.display.screenshot()]
+                last = run.display.screenshot()
             except AssertionError as error:
                 if "BadDrawable" in str(error) or "BadWindow" in str(error):
                     return False
                 raise
-            return shows_only_the_frame(last[0], box)
+            return shows_only_the_frame(last, box)
         try:
             h.wait_until(take, 30, what, 0.2)
         except AssertionError as error:
@@ -93,7 +94,7 @@ class FullScreenReturn(h.RunTestCase):
                 where = run.geometry()
             except (AssertionError, AttributeError, subprocess.SubprocessError):
                 where = None  # the window has gone
-            found = frame_box(last[0]) if last else None
+            found = frame_box(last) if last is not None else None
             raise AssertionError("%s; the last screenshot had the frame at %r, the window at %r"
                                  % (error, found, where)) from None
 
