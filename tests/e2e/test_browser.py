@@ -223,11 +223,14 @@ class PageLife(PageTestCase):
         start = h.opaque_pixels(page.wait_for_colour_at(*h.CENTRE, h.HUB), GREY)
         page.call("Performance.enable")
 
+        # Only the page's own script (the program and its JavaScript): the
+        # browser's other tasks include the harness's own protocol calls and
+        # vary with the machine's load more than with the page.
         def script_seconds():
             metrics = page.call("Performance.getMetrics")["metrics"]
-            return sum(m["value"] for m in metrics if m["name"] in ("ScriptDuration", "TaskDuration"))
+            return next(m["value"] for m in metrics if m["name"] == "ScriptDuration")
 
-        # The page's main thread while it runs, then while it is held, over as long.
+        # The page's script while it runs, then while it is held, over as long.
         before = script_seconds()
         time.sleep(2)
         running = script_seconds() - before
@@ -235,17 +238,19 @@ class PageLife(PageTestCase):
         page.to_background()
         page.wait_for_log_line("^window inactive: holding$")
         self.assertEqual(page.evaluate("document.visibilityState"), "hidden")
+        presented = page.evaluate("window.brelvo.presented()")
         before = script_seconds()
         page.key("rawKeyDown", "ArrowUp")  # pressed while held: lost
         time.sleep(2)
         page.key("keyUp", "ArrowUp")
         held = script_seconds() - before
+        self.assertEqual(page.evaluate("window.brelvo.presented()"), presented, "frames were presented while held")
         self.assertEqual(page.evaluate("window.keysSeen"), 1, "the key never reached the page")
         page.to_front()
         page.wait_for_log_line("^window active again$")
-        # While held the page's main thread only handles a few events, no frames:
-        # a small part of what it does running.
-        self.assertLess(held, running / 4, "%.3f s of script and tasks in 2 s held, %.3f s running"
+        # While held the page's script only handles a few events: a small part
+        # of what it does running, even with a still picture.
+        self.assertLess(held, running / 4, "%.4f s of script in 2 s held, %.4f s running"
                         % (held, running))
         self.assertEqual(h.opaque_pixels(page.screenshot(), GREY), start, "a key held meanwhile acted")
         frames = self.end_with_escape(page)
