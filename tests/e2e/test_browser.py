@@ -244,7 +244,8 @@ class PageLife(PageTestCase):
         time.sleep(2)
         page.key("keyUp", "ArrowUp")
         held = script_seconds() - before
-        self.assertEqual(page.evaluate("window.brelvo.presented()"), presented, "frames were presented while held")
+        self.assertEqual(page.evaluate("window.brelvo.presented()"), presented,
+                         "frames were presented while held")
         self.assertEqual(page.evaluate("window.keysSeen"), 1, "the key never reached the page")
         page.to_front()
         page.wait_for_log_line("^window active again$")
