@@ -137,9 +137,21 @@ void FrameDamage::Draw(Framebuffer& target, const Picture& picture, int handle,
     op.generation = generation;
     op.how = how;
     op.picture = &picture;
-    op.footprint = picture.format == target.format
-                       ? RotatedFootprint(target.width, target.height, picture, how)
-                       : FrameRect{};
+    // The same picture drawn the same way in the same place as the last frame's
+    // operation at this position covers the same pixels. Taking its footprint
+    // from there spares a still frame most of its work: working it out visits
+    // every row the picture reaches.
+    const size_t index = ops_.size();
+    if (mode_ == Mode::Recording && lastValid_ && SameTarget(target, lastTarget_) &&
+        index < last_.size() && last_[index].kind == DrawOpKind::Picture &&
+        last_[index].handle == handle && last_[index].generation == generation &&
+        SameDraw(last_[index].how, how)) {
+        op.footprint = last_[index].footprint;
+    } else {
+        op.footprint = picture.format == target.format
+                           ? RotatedFootprint(target.width, target.height, picture, how)
+                           : FrameRect{};
+    }
     Add(target, op);
 }
 

@@ -79,6 +79,15 @@ const RegionCase kRegionCases[] = {
                    [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(20, 20)); Present(d, t); },
                    [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(20, 20), 2); },
                    SquareAt(20, 20)},
+        RegionCase{"a reload with a larger picture reaches its new footprint",
+                   [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(20, 20)); Present(d, t); },
+                   [](FrameDamage& d, Target& t) {
+                       static const Picture larger = Square(16, 0x123456);
+                       d.Clear(t.fb);
+                       d.Fill(t.fb, 0, 0, kW, kH, 0x7F7F7F, true);
+                       d.Draw(t.fb, larger, 0, 2, At(20, 20));
+                   },
+                   FrameRect{12, 12, 28, 28}},
         RegionCase{"another background colour is the whole frame",
                    [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(20, 20)); Present(d, t); },
                    [](FrameDamage& d, Target& t) { SpinnerFrame(d, t, At(20, 20), 1, 0x101010); },
