@@ -159,7 +159,7 @@ def measure_reference(display, args, seconds, xvfb_pid):
             if process.poll() is None:
                 process.kill()
                 process.wait()
-    found = re.search(r"presented (\d+) frames in (\d+) ms", said)
+    found = re.search(h.PRESENTED, said)
     if process.returncode != 0 or not found or int(found.group(1)) < 2:
         raise RuntimeError("the plain spinner ended with %d: %r" % (process.returncode, said))
     result = per_pass(spent, elapsed, int(found.group(1)), int(found.group(2)), rss)
