@@ -23,6 +23,11 @@ bool SameDraw(const RotatedDraw& a, const RotatedDraw& b) {
            a.transparent == b.transparent && a.mirrored == b.mirrored;
 }
 
+// The same picture (handle and generation) drawn the same way.
+bool SamePicture(const DrawOp& a, const DrawOp& b) {
+    return a.handle == b.handle && a.generation == b.generation && SameDraw(a.how, b.how);
+}
+
 // True when the operation leaves every pixel of the target the same whatever was
 // there before.
 bool CoversTarget(const Framebuffer& target, const DrawOp& op) {
@@ -52,8 +57,7 @@ bool SameDrawing(const DrawOp& a, const DrawOp& b) {
         case DrawOpKind::Outline:
             return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 &&
                    a.colour == b.colour;
-        case DrawOpKind::Picture:
-            return a.handle == b.handle && a.generation == b.generation && SameDraw(a.how, b.how);
+        case DrawOpKind::Picture: return SamePicture(a, b);
     }
     return false;
 }
@@ -144,8 +148,7 @@ void FrameDamage::Draw(Framebuffer& target, const Picture& picture, int handle,
     const size_t index = ops_.size();
     if (mode_ == Mode::Recording && lastValid_ && SameTarget(target, lastTarget_) &&
         index < last_.size() && last_[index].kind == DrawOpKind::Picture &&
-        last_[index].handle == handle && last_[index].generation == generation &&
-        SameDraw(last_[index].how, how)) {
+        SamePicture(last_[index], op)) {
         op.footprint = last_[index].footprint;
     } else {
         op.footprint = picture.format == target.format
