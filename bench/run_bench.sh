@@ -5,7 +5,7 @@
 #
 # Usage: bench/run_bench.sh [--runs N] [--seconds S] [--build-dir DIR] [--no-micro]
 #   --runs N       runs of each program in each setting (default 5)
-#   --seconds S    length of each run (default 10); the reference stops after S*60 frames
+#   --seconds S    length of each run (default 10)
 #   --build-dir    where to configure and build (default <checkout>/build-bench)
 #   --no-micro     skip the drawing micro-benchmarks
 #   --raw FILE     also keep the per-run figures (tab-separated) in FILE
@@ -101,7 +101,7 @@ refresh=$(DISPLAY=$display_24 xrandr 2>/dev/null | awk '/\*/ {gsub(/[*+]/, "", $
 if [[ -z $refresh ]] || awk -v r="$refresh" 'BEGIN {exit !(r + 0 <= 0)}'; then refresh=60; fi
 
 results="$work/runs.tsv"
-printf 'setting\tprogram\trun\texit\tmap_ms\tpresent_ms\tstartup_cpu_s\tcpu_s\tmaxrss_kb\tserver_cpu_s\twall_ms\tserver_startup_cpu_s\tframes\tloop_ms\n' >"$results"
+printf 'setting\tprogram\trun\texit\tmap_ms\tpresent_ms\tstartup_cpu_s\tcpu_s\tmaxrss_kb\tserver_cpu_s\twall_ms\tserver_startup_cpu_s\tstop_cpu_s\tserver_stop_cpu_s\tframes\tloop_ms\n' >"$results"
 
 # measure SETTING PROGRAM RUN DEPTH ARGS...: one watched run, one line of results.
 measure() {
@@ -113,20 +113,16 @@ measure() {
     local display_var="display_$depth" pid_var="pid_$depth" out="$dir/output.txt"
     # Each program's "presented N frames in T ms" line: brelvo's in its log, the
     # others' on their output.
-    local said="$out"
-    if [[ $program == ours ]]; then
-        (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
-            --server-pid "${!pid_var}" -- "$ours" "$@" >"$out" 2>&1) || true
-        said="$dir/AppLog.txt"
-    elif [[ $program == floor ]]; then
-        (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
-            --server-pid "${!pid_var}" -- "$floor" >"$out" 2>&1) || true
-    else
-        local limit
-        limit=$(awk -v s="$seconds" 'BEGIN {printf "%d", s * 60}')
-        (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after $((seconds * 3 + 10)) \
-            --server-pid "${!pid_var}" -- "$reference" "$@" --frames "$limit" >"$out" 2>&1) || true
-    fi
+    # Every program is ended the same way, by SIGTERM after the same time; its
+    # frames are counted up to that signal, what it does to end is reported apart.
+    local said="$out" command=()
+    case $program in
+    ours) command=("$ours" "$@"); said="$dir/AppLog.txt" ;;
+    floor) command=("$floor") ;;
+    *) command=("$reference" "$@") ;;
+    esac
+    (cd "$dir" && DISPLAY=${!display_var} "$watch" --stop-after "$seconds" \
+        --server-pid "${!pid_var}" -- "${command[@]}" >"$out" 2>&1) || true
     local line frames loop_ms
     line=$(grep -ao 'presented [0-9]* frames in [0-9.]* ms' "$said" 2>/dev/null | tail -n1 || true)
     frames=$(awk '{print $2}' <<<"$line")

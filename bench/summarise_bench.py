@@ -16,19 +16,26 @@ def per_run(row):
     cpu = float(row["cpu_s"])
     startup = float(row["startup_cpu_s"])
     present = float(row["present_ms"])
+    # Up to the stop signal, where it was read: ending (library destructors, the
+    # server freeing the window) is paid once per run, like starting, and how much
+    # of it lands on each frame would depend only on how long the run was.
+    stop = float(row.get("stop_cpu_s") or -1)
+    end = stop if stop >= 0 else cpu
     # CPU per frame after the first present, so start-up work is not spread over the frames.
     if startup >= 0:
-        cpu_frame = (cpu - startup) / (frames - 1)
+        cpu_frame = (end - startup) / (frames - 1)
     else:
-        cpu_frame = cpu / frames
+        cpu_frame = end / frames
     server = float(row["server_cpu_s"])
+    server_stop = float(row.get("server_stop_cpu_s") or -1)
+    server_end = server_stop if server_stop >= 0 and stop >= 0 else server
     # The server's share from the first present on too, where it was read then: its
     # start-up work (the window, the first whole frame) is no frame's cost.
     server_startup = float(row.get("server_startup_cpu_s") or -1)
     if server >= 0 and server_startup >= 0 and startup >= 0:
-        server_frame = (server - server_startup) / (frames - 1)
+        server_frame = (server_end - server_startup) / (frames - 1)
     else:
-        server_frame = server / frames if server >= 0 else float("nan")
+        server_frame = server_end / frames if server >= 0 else float("nan")
     return {
         "cpu_frame_ms": cpu_frame * 1000,
         # Both programs time from their first present to their last: frames - 1 intervals.
@@ -41,6 +48,7 @@ def per_run(row):
         # the machine.
         "with_server_frame_ms": (cpu_frame + server_frame) * 1000,
         "startup_cpu_ms": startup * 1000 if startup >= 0 else float("nan"),
+        "ending_cpu_ms": (cpu - stop) * 1000 if stop >= 0 else float("nan"),
         "exit": int(row["exit"]),
     }
 
@@ -125,6 +133,9 @@ def whole_program(path, refresh, seconds):
     ours, ref = pair("default", "startup_cpu_ms")
     lines.append(f"| CPU ms up to the first present (for information) | {fmt(ours, 1)} | {fmt(ref, 1)} "
                  f"| {fmt(ratio(ours, ref), 2)} | | |")
+    ours, ref = pair("default", "ending_cpu_ms")
+    lines.append(f"| CPU ms from the stop signal to the end (for information) | {fmt(ours, 1)} "
+                 f"| {fmt(ref, 1)} | {fmt(ratio(ours, ref), 2)} | | |")
     for setting in ("default", "cover32", "cover16", "still"):
         ours, ref = pair(setting, "server_frame_ms")
         lines.append(f"| Xvfb CPU ms per frame, {setting} (alone) | {fmt(ours)} "
@@ -142,10 +153,10 @@ def whole_program(path, refresh, seconds):
     if unseen:
         print("First present not seen (window mapping used instead) in: "
               + ", ".join(f"{s}/{p}" for s, p in unseen) + ".")
-    print("CPU per frame counts user and system time of the program after its first present "
-          "(all threads), divided by the frames after it; \"with the X server\" adds the "
-          "server's CPU over the same span, divided the same way (over the whole run for "
-          "the floor, which has no window). "
+    print("CPU per frame counts user and system time of the program (all threads) from its "
+          "first present to the stop signal, divided by the frames in between; \"with the X "
+          "server\" adds the server's CPU over the same span, divided the same way (from the "
+          "start for the floor, which has no window). "
           "First present is when the program's window first changes, seen through the X server's "
           "DAMAGE extension, from the moment the program was started.")
 

@@ -1,8 +1,8 @@
 /* Runs one program under an X server and measures it from outside, the same way
  * for any program: when its first top-level window is mapped, when that window's
  * contents first change (its first present, seen through the DAMAGE extension),
- * the CPU it used up to then and in all, its peak resident memory, and the X
- * server's CPU up to then and over the same span. It does not look inside the
+ * the CPU it used up to then, up to the stop signal and in all, its peak resident
+ * memory, and the X server's CPU over the same spans. It does not look inside the
  * program.
  *
  * Usage: watched_run [--stop-after SECONDS] [--server-pid PID] -- program [args...]
@@ -124,6 +124,7 @@ int main(int argc, char** argv)
     struct Tracked tracked[kMaxWindows];
     int trackedCount = 0;
     double mapMs = -1, presentMs = -1, startupCpu = -1, serverStartupCpu = -1;
+    double stopCpu = -1, serverStopCpu = -1;
     int termSent = 0;
     double killAt = -1;
     for (;;) {
@@ -164,6 +165,11 @@ int main(int argc, char** argv)
 
         double now = NowMs();
         if (stopAfter > 0 && !termSent && now - started >= stopAfter * 1000.0) {
+            /* Read before the signal: what a program does to end (library
+             * destructors, unmapping, the server freeing its window) is paid once
+             * per run, like its start-up, and belongs to no frame. */
+            stopCpu = ProcessCpuSeconds(child);
+            if (serverPid > 0) serverStopCpu = ProcessCpuSeconds(serverPid) - serverCpuStart;
             kill(child, SIGTERM);
             termSent = 1;
             killAt = now + 15000.0;
@@ -195,9 +201,10 @@ int main(int argc, char** argv)
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     double cpu = TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime);
     printf("watch: exit=%d map_ms=%.1f present_ms=%.1f startup_cpu_s=%.4f cpu_s=%.4f "
-           "maxrss_kb=%ld server_cpu_s=%.4f wall_ms=%.0f server_startup_cpu_s=%.4f\n",
+           "maxrss_kb=%ld server_cpu_s=%.4f wall_ms=%.0f server_startup_cpu_s=%.4f "
+           "stop_cpu_s=%.4f server_stop_cpu_s=%.4f\n",
            code, mapMs, presentMs, startupCpu, cpu, usage.ru_maxrss,
-           serverPid > 0 ? serverCpu : -1.0, wallMs, serverStartupCpu);
+           serverPid > 0 ? serverCpu : -1.0, wallMs, serverStartupCpu, stopCpu, serverStopCpu);
     XCloseDisplay(display);
     return 0;
 }
