@@ -98,6 +98,10 @@ void RunDrawOp(Framebuffer& target, const DrawOp& op, const FrameRect& clip) {
     }
 }
 
+bool FrameDamage::HoldsLastFrame(const Framebuffer& target) const {
+    return lastValid_ && SameTarget(target, lastTarget_);
+}
+
 void FrameDamage::Add(Framebuffer& target, const DrawOp& op) {
     // From a whole cover on, the frame depends on nothing before it: recording
     // starts, and what was drawn at once until then is redrawn at the end.
@@ -146,9 +150,8 @@ void FrameDamage::Draw(Framebuffer& target, const Picture& picture, int handle,
     // from there spares a still frame most of its work: working it out visits
     // every row the picture reaches.
     const size_t index = ops_.size();
-    if (mode_ == Mode::Recording && lastValid_ && SameTarget(target, lastTarget_) &&
-        index < last_.size() && last_[index].kind == DrawOpKind::Picture &&
-        SamePicture(last_[index], op)) {
+    if (mode_ == Mode::Recording && HoldsLastFrame(target) && index < last_.size() &&
+        last_[index].kind == DrawOpKind::Picture && SamePicture(last_[index], op)) {
         op.footprint = last_[index].footprint;
     } else {
         op.footprint = picture.format == target.format
@@ -168,7 +171,7 @@ FrameRect FrameDamage::Finish(Framebuffer& target) {
             break;
         case Mode::Recording:
             // Where this frame drew at once, the target no longer holds the last frame.
-            changed = lastValid_ && SameTarget(target, lastTarget_)
+            changed = HoldsLastFrame(target)
                           ? Union(ChangedRegion(last_, ops_), drawn_)
                           : Whole(target);
             for (const DrawOp& op : ops_) RunDrawOp(target, op, changed);

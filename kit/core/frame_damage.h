@@ -61,6 +61,8 @@ public:
 private:
     enum class Mode { Idle, Recording, Immediate };
     void Add(Framebuffer& target, const DrawOp& op);
+    // True when `target` holds the last recorded frame, so last_ describes it.
+    bool HoldsLastFrame(const Framebuffer& target) const;
 
     Mode mode_ = Mode::Idle;
     std::vector<DrawOp> ops_;   // this frame's, while recording: from its last whole cover on
