@@ -1,6 +1,7 @@
 // The kit: every operation the spinner asks of the platform, as plain ints and
-// doubles. Nothing here names SDL, X11 or any other library; the SDL2 build lives
-// in kit/sdl/ and a recording stand-in for tests in kit/fake/.
+// doubles. Nothing here names SDL, X11 or any other library: the kit behind it is
+// written once in kit/shared/ over one platform (kit/platform.h; the layers are
+// drawn in docs/architecture.md), and a recording stand-in for tests is in kit/fake/.
 //
 // Convention: each operation returns an int, and -1 means failure. The reason for
 // a failure goes to the log (AppLog.txt), never to the caller.

@@ -1,10 +1,15 @@
 // Everything a platform supplies to the kit, and nothing more. The kit operations
 // of kit.h, their argument and result rules, the picture table, drawing, the log,
 // pacing and the display-change rules are written once in kit/shared/ on top of
-// these; kit/sdl/ (Linux on X11), kit/wayland/ (Linux on Wayland), kit/win32/
-// (Windows) and kit/web/ (a web page, on emscripten) each implement this header
-// and nothing of kit.h. On Linux both platforms are in the program, and
-// kit/linux/ picks one at start. A new platform starts from
+// these. Each platform is one folder that implements this header and nothing of
+// kit.h: kit/win32/ (Windows) and kit/web/ (a web page, on emscripten) define
+// these functions themselves. Linux holds two platforms in one program, kit/x11/
+// (X11, through SDL2) and kit/wayland/ (the kit's own Wayland client): each
+// defines the window-side functions below under its own names (X11Open,
+// WaylandOpen, ...) and fills a table with them (kit/linux/linux_platform.h),
+// and kit/linux/platform_select.cpp defines these functions by handing each call
+// to the table chosen at start. The files-and-clocks part is the same on both
+// Linux platforms (kit/linux/, kit/posix/). A new platform starts from
 // kit/platform_template.cpp.
 //
 // Reasons for failure go to the log through kit/shared/kit_log.h; the shared code

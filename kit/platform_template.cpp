@@ -2,7 +2,10 @@
 // doing the least that keeps the shared kit consistent. Not built. Copy it into
 // kit/<platform>/, split it into files by concern (window, keyboard, present,
 // display changes, one-copy check, files and clocks), and list them in
-// kit/CMakeLists.txt; kit/sdl/, kit/wayland/ and kit/win32/ are the worked examples.
+// kit/CMakeLists.txt; kit/win32/ and kit/web/ are the worked examples. A platform
+// that shares a program with another (as X11 and Wayland do on Linux) names its
+// functions for itself (X11Open) and fills a table instead, as kit/x11/ and
+// kit/wayland/ do (kit/linux/linux_platform.h).
 #include <chrono>
 #include <thread>
 

@@ -1,6 +1,6 @@
 // Recognising picture files by content, and the BMP decoder. Pure functions of
 // the bytes they are given: no files, no SDL. PNG and JPEG pixels are decoded
-// elsewhere (kit/sdl/picture_decode.h); only their headers are read here, to
+// elsewhere (kit/shared/picture_decode.h); only their headers are read here, to
 // refuse absurd sizes before anything is allocated.
 #pragma once
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Which Linux platform shows the window, from the environment alone: X11 (through
-// SDL, kit/sdl/) or Wayland (kit/wayland/). Pure, so the rule is tested without a
+// SDL, kit/x11/) or Wayland (kit/wayland/). Pure, so the rule is tested without a
 // display.
 #pragma once
 

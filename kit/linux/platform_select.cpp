@@ -1,58 +1,60 @@
-// kit/platform.h on Linux: each call goes to the platform chosen once, from the
-// environment (platform_choice.h), at the first call: X11 through SDL
-// (kit/sdl/) or native Wayland (kit/wayland/). The one-copy check adds the
-// session lock (session_lock.h), which both platforms share, to the chosen
-// platform's own check.
+// kit/platform.h on Linux: each window-side call goes to the platform chosen
+// once, from the environment (platform_choice.h), at the first call: X11 through
+// SDL (kit/x11/) or native Wayland (kit/wayland/), each a table of its own
+// functions (linux_platform.h). The one-copy check adds the session lock
+// (session_lock.h), which both platforms share, to the chosen platform's own check.
 #include <cstdlib>
 
 #include "../platform.h"
-#include "linux_platforms.h"
+#include "linux_platform.h"
 #include "platform_choice.h"
 #include "session_lock.h"
 
 namespace {
 
-bool Wayland() {
-    static const bool wayland =
-        ChooseLinuxPlatform(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
-                            std::getenv("WAYLAND_DISPLAY")) == LinuxPlatform::Wayland;
-    return wayland;
+LinuxPlatform Chosen() {
+    static const LinuxPlatform chosen = ChooseLinuxPlatform(
+        std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    return chosen;
+}
+
+const LinuxPlatformOps& Ops() {
+    return Chosen() == LinuxPlatform::Wayland ? kWaylandPlatform : kX11Platform;
 }
 
 }  // namespace
 
-#define KIT_ON_CHOSEN(call) (Wayland() ? Wayland##call : X11##call)
-
 bool PlatformAnotherCopyRuns() {
     // The platform's own check first: on X it also names the window's class.
-    if (KIT_ON_CHOSEN(PlatformAnotherCopyRuns()) ||
-        TakeSessionLock(kKitWindowClass, Wayland()) == SessionLock::HeldByAnother) {
-        KIT_ON_CHOSEN(PlatformReleaseCopyClaim());
+    const bool wayland = Chosen() == LinuxPlatform::Wayland;
+    if (Ops().anotherCopyRuns() ||
+        TakeSessionLock(kKitWindowClass, wayland) == SessionLock::HeldByAnother) {
+        Ops().releaseCopyClaim();
         return true;
     }
     return false;
 }
 
 void PlatformReleaseCopyClaim() {
-    KIT_ON_CHOSEN(PlatformReleaseCopyClaim());
+    Ops().releaseCopyClaim();
     ReleaseSessionLock();
 }
 
 bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
-    return KIT_ON_CHOSEN(PlatformOpen(caption, fullscreen, whyNot));
+    return Ops().open(caption, fullscreen, whyNot);
 }
-void PlatformSetCaption(const std::string& caption) { KIT_ON_CHOSEN(PlatformSetCaption(caption)); }
-void PlatformClose() { KIT_ON_CHOSEN(PlatformClose()); }
-PixelFormat PlatformScreenFormat() { return KIT_ON_CHOSEN(PlatformScreenFormat()); }
-Framebuffer& PlatformBackBuffer() { return KIT_ON_CHOSEN(PlatformBackBuffer()); }
-void PlatformPumpEvents() { KIT_ON_CHOSEN(PlatformPumpEvents()); }
-bool PlatformClosed() { return KIT_ON_CHOSEN(PlatformClosed()); }
-bool PlatformActive() { return KIT_ON_CHOSEN(PlatformActive()); }
-bool PlatformHoldUntilActive() { return KIT_ON_CHOSEN(PlatformHoldUntilActive()); }
-void PlatformReturnToFullScreen() { KIT_ON_CHOSEN(PlatformReturnToFullScreen()); }
+void PlatformSetCaption(const std::string& caption) { Ops().setCaption(caption); }
+void PlatformClose() { Ops().close(); }
+PixelFormat PlatformScreenFormat() { return Ops().screenFormat(); }
+Framebuffer& PlatformBackBuffer() { return Ops().backBuffer(); }
+void PlatformPumpEvents() { Ops().pumpEvents(); }
+bool PlatformClosed() { return Ops().closed(); }
+bool PlatformActive() { return Ops().active(); }
+bool PlatformHoldUntilActive() { return Ops().holdUntilActive(); }
+void PlatformReturnToFullScreen() { Ops().returnToFullScreen(); }
 bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
-    return KIT_ON_CHOSEN(PlatformPollDisplayChange(before, after));
+    return Ops().pollDisplayChange(before, after);
 }
-void PlatformRebuildSurfaces() { KIT_ON_CHOSEN(PlatformRebuildSurfaces()); }
-bool PlatformKeyDown(int keyCode) { return KIT_ON_CHOSEN(PlatformKeyDown(keyCode)); }
-int PlatformPresent(const FrameRect& changed) { return KIT_ON_CHOSEN(PlatformPresent(changed)); }
+void PlatformRebuildSurfaces() { Ops().rebuildSurfaces(); }
+bool PlatformKeyDown(int keyCode) { return Ops().keyDown(keyCode); }
+int PlatformPresent(const FrameRect& changed) { return Ops().present(changed); }

@@ -3,7 +3,7 @@
 // with flock while the copy runs. The kernel lets go of it when the process ends,
 // however it ends, so a killed copy never blocks the next start; the file itself
 // stays, harmless. A copy on X takes it too when it runs inside a Wayland session
-// (XWayland), beside the X selection of kit/sdl/single_instance.cpp.
+// (XWayland), beside the X selection of kit/x11/single_instance.cpp.
 #pragma once
 
 enum class SessionLock { Taken, HeldByAnother, NoSession };

@@ -1,28 +1,19 @@
 // The kit's drawing operations: thin wrappers that hand the back buffer to the
-// damage tracking (kit/core/frame_damage.h) over the pure rasteriser, so that a
-// present redraws and sends only what changed. Every one of them holds while the
-// window is inactive. Pictures themselves are pictures.cpp's.
+// damage tracking (draw_target.h) over the pure rasteriser, so that a present
+// redraws and sends only what changed. Every one of them holds while the window
+// is inactive (hold.h). Pictures themselves are pictures.cpp's.
 #include "../kit.h"
 #include "../platform.h"
 #include "draw_target.h"
-#include "frame_damage.h"
+#include "hold.h"
 #include "pictures.h"
 #include "raster.h"
-#include "screen.h"
 
 namespace {
 
 constexpr int kBackBufferTarget = -2;
 
-FrameDamage g_damage;
-
 }  // namespace
-
-FrameRect FinishFrame() { return g_damage.Finish(PlatformBackBuffer()); }
-
-void ForgetLastFrame() { g_damage.Forget(); }
-
-void ResetDrawing() { g_damage = FrameDamage{}; }
 
 int PackColour(int red, int green, int blue) {
     // At most 24 bits, so it always fits an int.
@@ -36,13 +27,13 @@ int SelectDrawTarget(int target) {
 
 int ClearDrawTarget() {
     if (!WaitWhileInactive()) return -1;
-    g_damage.Clear(PlatformBackBuffer());
+    TrackedFrame().Clear(PlatformBackBuffer());
     return 0;
 }
 
 int FillBox(int x1, int y1, int x2, int y2, int colour, int filled) {
     if (!WaitWhileInactive()) return -1;
-    g_damage.Fill(PlatformBackBuffer(), x1, y1, x2, y2, static_cast<uint32_t>(colour),
+    TrackedFrame().Fill(PlatformBackBuffer(), x1, y1, x2, y2, static_cast<uint32_t>(colour),
                   filled != 0);
     return 0;
 }
@@ -61,6 +52,6 @@ int DrawRotated(int x, int y, double scale, double angle, int picture, int trans
     how.angle = angle;
     how.transparent = transparent != 0;
     how.mirrored = mirrored != 0;
-    g_damage.Draw(target, *found, picture, PictureGeneration(picture), how);
+    TrackedFrame().Draw(target, *found, picture, PictureGeneration(picture), how);
     return 0;
 }

@@ -10,8 +10,8 @@
 #include "../platform.h"
 #include "draw_target.h"
 #include "frame_count.h"
+#include "hold.h"
 #include "kit_log.h"
-#include "screen.h"
 
 namespace {
 
@@ -28,11 +28,10 @@ int Present() {
     const int result = PlatformPresent(changed);
     g_sendWhole = result != 0;
     if (g_count.frames == 0) KitLog("first present");  // start-up time can be read off the log
+    CountHold(g_count, TakeHeldNs());
     CountPresent(g_count, PlatformMonotonicNs());
     return result;
 }
-
-void NoteHeld(int64_t ns) { CountHold(g_count, ns); }
 
 void EndPresenting() {
     KitLog("presented %lld frames in %lld ms, %lld ms active",

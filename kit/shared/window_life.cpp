@@ -1,7 +1,8 @@
 // The kit operations that open, run and close the window, the same on every
 // platform: SetWindowCaption, ChangeWindowMode, Initialise, ProcessMessage,
-// TestKey and ShutDown, with the hold while the window is inactive and the rules
-// for display changes. What a window is, and how its messages arrive, is the
+// TestKey and ShutDown, with the rules for display changes. The top of the
+// shared kit: it starts and ends the kit's life, whose hold while the window is
+// inactive is hold.cpp's. What a window is, and how its messages arrive, is the
 // platform's (kit/platform.h); drawing and pictures are drawing.cpp's and
 // pictures.cpp's.
 #include <cstdlib>
@@ -11,50 +12,17 @@
 #include "../platform.h"
 #include "display_change.h"
 #include "draw_target.h"
+#include "hold.h"
 #include "kit_log.h"
-#include "pacing.h"
 #include "pictures.h"
 #include "presenting.h"
-#include "screen.h"
 
 namespace {
 
 std::string g_caption;
 bool g_windowed = false;
 
-struct LifeState {
-    bool running = false;
-    bool fullscreen = false;
-    bool closedByDisplayChange = false;
-};
-
-LifeState g;
-
-bool Closed() { return g.closedByDisplayChange || PlatformClosed(); }
-
 }  // namespace
-
-bool KitRunning() { return g.running; }
-
-bool WaitWhileInactive() {
-    if (!g.running || Closed()) return false;
-    if (PlatformActive()) return true;
-    KitLog("window inactive: holding");
-    const int64_t heldFrom = PlatformMonotonicNs();
-    if (!PlatformHoldUntilActive()) {
-        KitLog("window closed while held");
-        return false;
-    }
-    KitLog("window active again");
-    if (g.fullscreen) {
-        PlatformReturnToFullScreen();
-        ReloadPictures();
-        ForgetLastFrame();
-    }
-    NoteHeld(PlatformMonotonicNs() - heldFrom);
-    RestartPacing();  // no burst of frames to make up for the hold
-    return true;
-}
 
 int SetWindowCaption(const char* caption) {
     g_caption = caption != nullptr ? caption : "";
@@ -68,7 +36,7 @@ int ChangeWindowMode(int windowed) {
 }
 
 int Initialise() {
-    if (g.running) {
+    if (KitRunning()) {
         KitLog("Initialise: already running");
         return 0;
     }
@@ -81,31 +49,30 @@ int Initialise() {
     StartLog();
     LogSection section("Initialise");
     ResetTransparentColour();
-    g = LifeState{};
-    g.fullscreen = !g_windowed;
+    const bool fullscreen = !g_windowed;
     std::string why;
-    if (!PlatformOpen(g_caption, g.fullscreen, &why)) {
+    if (!PlatformOpen(g_caption, fullscreen, &why)) {
         KitFail("cannot start: %s", why.c_str());
         PlatformReleaseCopyClaim();
-        g = LifeState{};
+        EndKitLife();
         return -1;
     }
-    g.running = true;
+    StartKitLife(fullscreen);
     KitLog("ready");
     return 0;
 }
 
 int ProcessMessage() {
-    if (!g.running) return -1;
+    if (!KitRunning()) return -1;
     PlatformPumpEvents();
     DesktopMode before, after;
-    if (!g.fullscreen && PlatformPollDisplayChange(&before, &after)) {
+    if (!KitFullScreen() && PlatformPollDisplayChange(&before, &after)) {
         const bool closes = ModeChangeClosesWindow(before, after);
         KitLog("the desktop changed to %d x %d, depth %d (%d bits per pixel): %s", after.width,
                after.height, after.depth, after.bitsPerPixel,
                closes ? "closing the window" : "rebuilding and reloading the pictures");
         if (closes) {
-            g.closedByDisplayChange = true;
+            CloseForDisplayChange();
         } else {
             PlatformRebuildSurfaces();
             ReloadPictures();
@@ -117,7 +84,7 @@ int ProcessMessage() {
 }
 
 int TestKey(int keyCode) {
-    if (!g.running) return 0;
+    if (!KitRunning()) return 0;
     PlatformPumpEvents();  // the platform looks again if something can have come since
     if (!WaitWhileInactive()) return 0;
     if (keyCode < 0 || keyCode > 255) return 0;
@@ -125,7 +92,7 @@ int TestKey(int keyCode) {
 }
 
 int ShutDown() {
-    if (!g.running) return 0;
+    if (!KitRunning()) return 0;
     {
         LogSection section("ShutDown");
         EndPresenting();
@@ -133,7 +100,7 @@ int ShutDown() {
         ReleasePictures();
         PlatformClose();
         PlatformReleaseCopyClaim();  // only now that the window has gone
-        g = LifeState{};
+        EndKitLife();
     }
     KitLog("shut down");
     return 0;

@@ -12,6 +12,7 @@
 #include "../platform.h"
 #include "connection.h"
 #include "key_map.h"
+#include "wayland_platform.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void HideCursorOverWindow(bool hide) {
     ShowOrHideCursor();
 }
 
-bool PlatformKeyDown(int keyCode) {
+bool WaylandKeyDown(int keyCode) {
     const int evdev = EvdevKeycodeForKeyCode(keyCode);
     return evdev >= 0 && evdev < static_cast<int>(g_in.held.size()) && g_in.held[evdev];
 }

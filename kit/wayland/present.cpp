@@ -14,6 +14,7 @@
 #include "connection.h"
 #include "kit_log.h"
 #include "pacing.h"
+#include "wayland_platform.h"
 
 namespace {
 
@@ -303,4 +304,4 @@ int PresentChanged(const FrameRect& changed) {
     return Send(*b, changed);
 }
 
-int PlatformPresent(const FrameRect& changed) { return PresentChanged(changed); }
+int WaylandPresent(const FrameRect& changed) { return PresentChanged(changed); }

@@ -11,6 +11,7 @@
 #include "connection.h"
 #include "kit_log.h"
 #include "present.h"
+#include "wayland_platform.h"
 
 namespace {
 
@@ -104,18 +105,18 @@ bool FailOpen(std::string* whyNot, const std::string& reason) {
 
 // The session lock (kit/linux/session_lock.h) is the whole check on Wayland:
 // windows of other clients cannot be looked at.
-bool PlatformAnotherCopyRuns() { return false; }
-void PlatformReleaseCopyClaim() {}
+bool WaylandAnotherCopyRuns() { return false; }
+void WaylandReleaseCopyClaim() {}
 
-PixelFormat PlatformScreenFormat() { return g.format; }
-Framebuffer& PlatformBackBuffer() { return ShmBackBuffer(); }
+PixelFormat WaylandScreenFormat() { return g.format; }
+Framebuffer& WaylandBackBuffer() { return ShmBackBuffer(); }
 
-void PlatformSetCaption(const std::string& caption) {
+void WaylandSetCaption(const std::string& caption) {
     g_caption = caption;
     if (g.toplevel != nullptr) xdg_toplevel_set_title(g.toplevel, g_caption.c_str());
 }
 
-bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
+bool WaylandOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
     g_caption = caption;
     g = WindowState{};
     g.fullscreen = fullscreen;
@@ -174,23 +175,23 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
     return true;
 }
 
-void PlatformClose() {
+void WaylandClose() {
     if (g_wl.display != nullptr) TearDown();
 }
 
-void PlatformPumpEvents() { WaitForEvents(0); }
+void WaylandPumpEvents() { WaitForEvents(0); }
 
-bool PlatformClosed() { return Closed(); }
+bool WaylandClosed() { return Closed(); }
 
-bool PlatformActive() { return !Closed() && KeyboardFocused(); }
+bool WaylandActive() { return !Closed() && KeyboardFocused(); }
 
-bool PlatformHoldUntilActive() {
+bool WaylandHoldUntilActive() {
     while (!Closed() && !KeyboardFocused()) WaitForEvents(-1);
     ForgetFrameCallback();
     return !Closed();
 }
 
-void PlatformReturnToFullScreen() {
+void WaylandReturnToFullScreen() {
     if (!g.fullscreen || g.toplevel == nullptr) return;
     // Whatever happened meanwhile, the whole output again; the configure that
     // follows brings its size, and the next present uses it.
@@ -200,7 +201,7 @@ void PlatformReturnToFullScreen() {
     KitLog("full screen: back, %d x %d", g.width, g.height);
 }
 
-bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
+bool WaylandPollDisplayChange(DesktopMode* before, DesktopMode* after) {
     if (g_wl.outputChanges == g.outputChangesSeen) return false;
     g.outputChangesSeen = g_wl.outputChanges;
     const DesktopMode now = OutputMode();
@@ -211,4 +212,4 @@ bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
     return true;
 }
 
-void PlatformRebuildSurfaces() { SetSurfaceSize(g.width, g.height); }
+void WaylandRebuildSurfaces() { SetSurfaceSize(g.width, g.height); }

@@ -22,8 +22,8 @@
 #include "../platform.h"
 #include "kit_log.h"
 #include "pacing.h"
-#include "screen.h"
 #include "x11_connection.h"
+#include "x11_platform.h"
 
 namespace {
 
@@ -400,7 +400,7 @@ void RepaintLastFrame() {
     }
 }
 
-int PlatformPresent(const FrameRect& changed) {
+int X11Present(const FrameRect& changed) {
     NotePassEnded();
     if (g.path == Path::None) return -1;
     return g.path == Path::Renderer ? PresentRenderer(changed) : PresentSurface(changed);

@@ -7,8 +7,9 @@
 #include "../platform.h"
 #include "key_map.h"
 #include "start_keys.h"
+#include "x11_platform.h"
 
-bool PlatformKeyDown(int keyCode) {
+bool X11KeyDown(int keyCode) {
     const int usage = UsbUsageForKeyCode(keyCode);
     if (usage < 0) return false;
     int count = 0;

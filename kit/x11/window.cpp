@@ -17,6 +17,7 @@
 #include "present.h"
 #include "single_instance.h"
 #include "window_handle.h"
+#include "x11_platform.h"
 #include "x11_window.h"
 
 namespace {
@@ -342,15 +343,15 @@ bool FailOpen(std::string* whyNot, const std::string& reason) {
 
 }  // namespace
 
-PixelFormat PlatformScreenFormat() { return g.format; }
+PixelFormat X11ScreenFormat() { return g.format; }
 
-Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
+Framebuffer& X11BackBuffer() { return PresentBackBuffer(); }
 
 SDL_Window* KitWindow() { return g.window; }
 
-bool PlatformClosed() { return g.closed; }
+bool X11Closed() { return g.closed; }
 
-bool PlatformActive() { return Active(); }
+bool X11Active() { return Active(); }
 
 // The events are looked at once a pass: ProcessMessage and the several TestKey
 // calls of one pass come within microseconds of each other, and nothing they
@@ -363,7 +364,7 @@ constexpr int64_t kLookAgainNs = 1000000;
 // (a signal turned into a quit, a focus change it held back).
 constexpr int64_t kSdlNewsNs = 200000000;
 
-void PlatformPumpEvents() {
+void X11PumpEvents() {
     ReclaimFocus();
     const int64_t now = PlatformMonotonicNs();
     if (g.readThisPass && now - g.lastLookNs < kLookAgainNs) return;
@@ -378,7 +379,7 @@ void PlatformPumpEvents() {
 
 void NotePassEnded() { g.readThisPass = false; }
 
-bool PlatformHoldUntilActive() {
+bool X11HoldUntilActive() {
     if (g.fullscreen) StepAside();
     int timeoutMs = kFocusSettleMs;
     g.exposed = false;
@@ -403,23 +404,23 @@ bool PlatformHoldUntilActive() {
     return !g.closed;
 }
 
-void PlatformReturnToFullScreen() {
+void X11ReturnToFullScreen() {
     if (g.fullscreen) ReturnToFullScreen();
 }
 
-void PlatformSetCaption(const std::string& caption) {
+void X11SetCaption(const std::string& caption) {
     g_caption = caption;
     if (g.window != nullptr) SDL_SetWindowTitle(g.window, g_caption.c_str());
 }
 
-bool PlatformAnotherCopyRuns() {
+bool X11AnotherCopyRuns() {
     // This also gives SDL the class for the window's WM_CLASS.
     return ClaimSingleInstance(kKitWindowClass) == InstanceCheck::AnotherRuns;
 }
 
-void PlatformReleaseCopyClaim() { ReleaseSingleInstance(); }
+void X11ReleaseCopyClaim() { ReleaseSingleInstance(); }
 
-bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
+bool X11Open(const std::string& caption, bool fullscreen, std::string* whyNot) {
     g_caption = caption;
     g = WindowState{};
     g.fullscreen = fullscreen;
@@ -529,14 +530,14 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
     return true;
 }
 
-bool PlatformPollDisplayChange(DesktopMode* before, DesktopMode* after) {
+bool X11PollDisplayChange(DesktopMode* before, DesktopMode* after) {
     // An X server cannot change its depth while running, so the format stays.
     return PollDisplayChange(before, after);
 }
 
-void PlatformRebuildSurfaces() { NoteWindowSurfaceChanged(); }
+void X11RebuildSurfaces() { NoteWindowSurfaceChanged(); }
 
-void PlatformClose() {
+void X11Close() {
     if (!g.sdlStarted) return;
     ClosePresent();
     ForgetWindowConnection(g.window);
