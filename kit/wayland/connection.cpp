@@ -1,5 +1,5 @@
-// The shared connection of connection.h: connecting, binding the globals, the
-// one output's mode, waiting for events, and SIGINT and SIGTERM turned into a
+// The shared connection of connection.h: connecting, binding the globals, every
+// output's mode and scale, waiting for events, and SIGINT and SIGTERM turned into a
 // wake-up of that wait.
 #include "connection.h"
 
@@ -65,21 +65,25 @@ void LogLibraryMessage(const char* format, va_list args) {
     KitLog("Wayland: %s", text);
 }
 
-// ---- The output ----------------------------------------------------------------
+// ---- The outputs ---------------------------------------------------------------
+
+OutputInfo& Of(void* data) { return *static_cast<OutputInfo*>(data); }
 
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                     const char*, int32_t) {}
 
-void OutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t height,
+void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
                 int32_t refresh) {
     if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-    g_wl.output.pendingWidth = width;
-    g_wl.output.pendingHeight = height;
-    g_wl.output.pendingRefresh = refresh;
+    OutputInfo& out = Of(data);
+    out.pendingWidth = width;
+    out.pendingHeight = height;
+    out.pendingRefresh = refresh;
 }
 
-void OutputDone(void*, wl_output*) {
-    OutputInfo& out = g_wl.output;
+void OutputDone(void* data, wl_output*) {
+    OutputInfo& out = Of(data);
+    out.scale = out.pendingScale;
     if (out.pendingWidth == out.width && out.pendingHeight == out.height &&
         out.pendingRefresh == out.refreshMilliHz)
         return;
@@ -87,10 +91,16 @@ void OutputDone(void*, wl_output*) {
     out.width = out.pendingWidth;
     out.height = out.pendingHeight;
     out.refreshMilliHz = out.pendingRefresh;
-    if (!first) ++g_wl.outputChanges;
+    if (!first) ++out.changes;
 }
 
-void OutputScale(void*, wl_output*, int32_t) {}
+void OutputScale(void* data, wl_output*, int32_t scale) { Of(data).pendingScale = std::max(1, scale); }
+
+void OutputName(void* data, wl_output*, const char* name) {
+    if (name != nullptr && *name != '\0') Of(data).label = name;
+}
+
+void OutputDescription(void*, wl_output*, const char*) {}
 
 // Built field by field: newer headers add events that the version bound never sends.
 const wl_output_listener kOutputListener = [] {
@@ -99,8 +109,18 @@ const wl_output_listener kOutputListener = [] {
     l.mode = OutputMode;
     l.done = OutputDone;
     l.scale = OutputScale;
+    l.name = OutputName;
+    l.description = OutputDescription;
     return l;
 }();
+
+void AddOutput(wl_registry* registry, uint32_t name, uint32_t version);
+void DropOutput(OutputInfo& out) {
+    if (out.version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(out.output);
+    else
+        wl_output_destroy(out.output);
+}
 
 // ---- The shell and the registry --------------------------------------------------
 
@@ -114,6 +134,13 @@ void SeatCapabilities(void*, wl_seat*, uint32_t capabilities) {
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+const uint32_t kCompositorVersion = std::min<uint32_t>(
+    WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION, static_cast<uint32_t>(wl_compositor_interface.version));
+#else
+const uint32_t kCompositorVersion = 4;
+#endif
+
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
         uint32_t wanted) {
@@ -124,8 +151,11 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface,
             uint32_t version) {
     const std::string which = interface;
     if (which == wl_compositor_interface.name && g_wl.compositor == nullptr && version >= 4) {
-        // Version 4 for damage in buffer pixels.
-        g_wl.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
+        // Version 4 for damage in buffer pixels; 6 where both the compositor and
+        // the libwayland built against know wl_surface.preferred_buffer_scale.
+        g_wl.compositor = Bind<wl_compositor>(registry, name, &wl_compositor_interface, version,
+                                              kCompositorVersion);
+        g_wl.compositorVersion = std::min(version, kCompositorVersion);
     } else if (which == wl_shm_interface.name && g_wl.shm == nullptr) {
         g_wl.shm = Bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
     } else if (which == xdg_wm_base_interface.name && g_wl.wmBase == nullptr) {
@@ -134,16 +164,39 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface,
     } else if (which == wl_seat_interface.name && g_wl.seat == nullptr) {
         g_wl.seat = Bind<wl_seat>(registry, name, &wl_seat_interface, version, 4);
         wl_seat_add_listener(g_wl.seat, &kSeatListener, nullptr);
-    } else if (which == wl_output_interface.name && g_wl.output.output == nullptr) {
-        g_wl.output.output = Bind<wl_output>(registry, name, &wl_output_interface, version, 2);
-        g_wl.output.name = name;
-        wl_output_add_listener(g_wl.output.output, &kOutputListener, nullptr);
+    } else if (which == wl_output_interface.name) {
+        AddOutput(registry, name, version);
+    } else if (which == wp_viewporter_interface.name && g_wl.viewporter == nullptr) {
+        g_wl.viewporter = Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
+    } else if (which == wp_fractional_scale_manager_v1_interface.name &&
+               g_wl.fractionalScale == nullptr) {
+        g_wl.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
     }
 }
 
+// Every output, not just the first: the window may be on any of them, and
+// follows the mode and scale of the one it is on.
+void AddOutput(wl_registry* registry, uint32_t name, uint32_t version) {
+    auto out = std::make_unique<OutputInfo>();
+    out->version = std::min<uint32_t>(version, WL_OUTPUT_NAME_SINCE_VERSION);
+    out->output = Bind<wl_output>(registry, name, &wl_output_interface, version, out->version);
+    out->name = name;
+    out->label = "wl_output " + std::to_string(name);
+    wl_output_add_listener(out->output, &kOutputListener, out.get());
+    g_wl.outputs.push_back(std::move(out));
+}
+
 void GlobalRemove(void*, wl_registry*, uint32_t name) {
-    if (g_wl.output.output != nullptr && name == g_wl.output.name)
-        KitLog("the output went away");  // the window stays; its compositor moves it
+    auto& outputs = g_wl.outputs;
+    for (auto it = outputs.begin(); it != outputs.end(); ++it) {
+        if ((*it)->name != name) continue;
+        // The window stays; its compositor moves it to another output.
+        KitLog("the output %s went away", (*it)->label.c_str());
+        DropOutput(**it);
+        outputs.erase(it);
+        return;
+    }
 }
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
@@ -195,9 +248,20 @@ bool ConnectWayland(std::string* whyNot) {
     return true;
 }
 
+OutputInfo* FindOutput(wl_output* output) {
+    for (const auto& out : g_wl.outputs)
+        if (out->output == output) return out.get();
+    return nullptr;
+}
+
+const OutputInfo* FirstOutput() { return g_wl.outputs.empty() ? nullptr : g_wl.outputs.front().get(); }
+
 void DisconnectWayland() {
     StopSeatInput();
-    if (g_wl.output.output != nullptr) wl_output_destroy(g_wl.output.output);
+    for (const auto& out : g_wl.outputs) DropOutput(*out);
+    g_wl.outputs.clear();
+    if (g_wl.fractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(g_wl.fractionalScale);
+    if (g_wl.viewporter != nullptr) wp_viewporter_destroy(g_wl.viewporter);
     if (g_wl.seat != nullptr) wl_seat_destroy(g_wl.seat);
     if (g_wl.wmBase != nullptr) xdg_wm_base_destroy(g_wl.wmBase);
     if (g_wl.shm != nullptr) wl_shm_destroy(g_wl.shm);

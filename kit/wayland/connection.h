@@ -1,38 +1,53 @@
 // The Wayland connection the other files of kit/wayland/ share: the globals the
-// kit binds, the one output it follows, and waiting for events. Events are read
-// only through WaitForEvents, which also wakes for SIGINT and SIGTERM, so every
-// wait of the kit (the hold, a frame callback, a configure) ends when the user
-// ends the program.
+// kit binds, every output with its mode and scale, and waiting for events.
+// Events are read only through WaitForEvents, which also wakes for SIGINT and
+// SIGTERM, so every wait of the kit (the hold, a frame callback, a configure)
+// ends when the user ends the program.
 #pragma once
 #include <wayland-client.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 struct OutputInfo {
     wl_output* output = nullptr;
     uint32_t name = 0;  // the registry's name, to notice its removal
-    int width = 0;      // the current mode, in pixels
+    uint32_t version = 0;
+    std::string label;  // its own name where the compositor gives one (wl_output 4)
+    int width = 0;      // the current mode, in device pixels
     int height = 0;
     int refreshMilliHz = 0;
+    int scale = 1;      // wl_output.scale: device pixels per unit of the desktop
     int pendingWidth = 0;  // taken over at the output's "done"
     int pendingHeight = 0;
     int pendingRefresh = 0;
+    int pendingScale = 1;
+    int changes = 0;  // "done" events that changed its mode after the first
+    // The kit's one surface is on it (wl_surface.enter without a leave since),
+    // and the how-manieth enter that was: kept here so that it goes with the output.
+    bool entered = false;
+    uint64_t enteredOrder = 0;
 };
 
 struct Connection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
+    uint32_t compositorVersion = 0;
     wl_shm* shm = nullptr;
     xdg_wm_base* wmBase = nullptr;
     wl_seat* seat = nullptr;
     uint32_t seatCapabilities = 0;
     bool seatCapabilitiesKnown = false;
-    OutputInfo output;  // the first output; the kit opens one window on one display
-    int outputChanges = 0;  // counts the output's "done" events that changed its mode
+    std::vector<std::unique_ptr<OutputInfo>> outputs;  // in the order they were announced
+    wp_viewporter* viewporter = nullptr;                  // only where offered
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     bool failed = false;     // the connection broke: as good as closed
     bool signalled = false;  // SIGINT or SIGTERM arrived
 };
@@ -42,6 +57,11 @@ extern Connection g_wl;
 // Connects and binds what the kit needs; false with the reason, nothing left open.
 bool ConnectWayland(std::string* whyNot);
 void DisconnectWayland();
+
+// The output bound to this wl_output, or null (one that went away meanwhile).
+OutputInfo* FindOutput(wl_output* output);
+// The first output still there, or null: what counts before the window is on one.
+const OutputInfo* FirstOutput();
 
 // Sends what is queued, then waits up to timeoutMs (-1: no limit, 0: just look)
 // for events and dispatches them. False once the connection has failed or a

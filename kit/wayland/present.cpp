@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../platform.h"
@@ -41,6 +42,8 @@ struct PresentState {
     Framebuffer back;
     int width = kWidth;  // the surface, in buffer pixels
     int height = kHeight;
+    int bufferScale = 1;  // device pixels per unit of the surface
+    int sentBufferScale = 1;
     int bufferWidth = 0;  // what the buffers were made for
     int bufferHeight = 0;
     int scale = 1;
@@ -105,10 +108,12 @@ bool MakeBuffer(ShmBuffer& b) {
 }
 
 // The buffers follow the surface's size; a surface smaller than the frame still
-// gets the whole frame, which the compositor clips, rather than a cropped one.
+// gets the whole frame, which the compositor clips, rather than a cropped one
+// (in whole units of the buffer scale, as the compositor requires).
 void Plan() {
-    const int width = std::max(g.width, kWidth);
-    const int height = std::max(g.height, kHeight);
+    const int s = g.bufferScale;
+    const int width = std::max(g.width, (kWidth + s - 1) / s * s);
+    const int height = std::max(g.height, (kHeight + s - 1) / s * s);
     g.scale = std::max(1, std::min(width / kWidth, height / kHeight));
     g.offsetX = (width - kWidth * g.scale) / 2;
     g.offsetY = (height - kHeight * g.scale) / 2;
@@ -117,11 +122,17 @@ void Plan() {
         g.bufferWidth = width;
         g.bufferHeight = height;
     }
+    if (g.bufferScale != g.sentBufferScale) {
+        // Taken with the next commit, which brings a buffer of this plan.
+        wl_surface_set_buffer_scale(g.surface, g.bufferScale);
+        g.sentBufferScale = g.bufferScale;
+    }
     g.planned = true;
     g.wholeDue = true;
     KitLog("present path: shared-memory buffers %d x %d XRGB8888, drawn in %s and copied, "
-           "scale %d at (%d, %d)",
-           width, height, PixelFormatName(g.format), g.scale, g.offsetX, g.offsetY);
+           "scale %d at (%d, %d)%s",
+           width, height, PixelFormatName(g.format), g.scale, g.offsetX, g.offsetY,
+           g.bufferScale == 1 ? "" : (", buffer scale " + std::to_string(g.bufferScale)).c_str());
 }
 
 ShmBuffer* FreeBuffer() {
@@ -270,10 +281,11 @@ void CloseShmPresent() {
 
 Framebuffer& ShmBackBuffer() { return g.back; }
 
-void SetSurfaceSize(int width, int height) {
-    if (width == g.width && height == g.height && g.planned) return;
+void SetSurfaceSize(int width, int height, int bufferScale) {
+    if (width == g.width && height == g.height && bufferScale == g.bufferScale && g.planned) return;
     g.width = width;
     g.height = height;
+    g.bufferScale = std::max(1, bufferScale);
     g.planned = false;
 }
 

@@ -13,8 +13,10 @@ void OpenShmPresent(wl_surface* surface, PixelFormat format, double refreshHz);
 void CloseShmPresent();
 Framebuffer& ShmBackBuffer();
 
-// The size the compositor gave the surface; the next present follows it.
-void SetSurfaceSize(int width, int height);
+// The surface's size in device pixels (the compositor's size for it times the
+// scale) and the buffer scale to send it at; the next present follows both in
+// one commit.
+void SetSurfaceSize(int width, int height, int bufferScale);
 
 // Maps the window with an all-black buffer before the first frame, so that the
 // compositor can give it the focus (and say which keys are down) at once.

@@ -1,6 +1,7 @@
 // What the Win32 kit's files tell each other: the window (window.cpp), the
-// keyboard messages (keyboard.cpp), the present path (present.cpp) and the
-// display modes (display_mode.cpp). Nothing here is seen outside kit/win32/.
+// keyboard messages (keyboard.cpp), the present path (present.cpp), the display
+// density (dpi.cpp) and the display modes (display_mode.cpp). Nothing here is
+// seen outside kit/win32/.
 #pragma once
 #include "windows_lean.h"  // first: the other Windows headers need it
 
@@ -26,6 +27,13 @@ void ReplanPresent(PixelFormat format);  // the client area or the screen format
 void RepaintWindow(HDC dc);              // WM_PAINT: the last frame again
 void NoteWholeFrameDue();                // the next present sends the whole frame
 Framebuffer& PresentBackBuffer();
+
+// ---- dpi.cpp
+constexpr int kBaseDpi = 96;  // 100 %
+int SystemDpi();
+int WindowDpi(HWND window);  // the monitor's it is on
+// The window's rectangle around a client area at its origin, at a DPI.
+RECT OuterRect(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, int dpi);
 
 // ---- display_mode.cpp
 struct ScreenMode {

@@ -1,6 +1,7 @@
-// The Win32 window and its life: the kit's window class, the window or full
-// screen, its messages (focus, minimising, closing, the session's end, display
-// changes, screen saver), the screen's pixel format and the hold while inactive.
+// The Win32 window and its life: the kit's window class, the window (640 x 480
+// in the desktop's units, at the density of its monitor) or full screen, its
+// messages (focus, minimising, closing, the session's end, display changes and
+// densities, screen saver), the screen's pixel format and the hold while inactive.
 // The one-copy check is single_instance.cpp's. The kit operations themselves are
 // kit/shared/window_life.cpp's; keys are keyboard.cpp's and frames present.cpp's.
 #include "win32_kit.h"  // first: windows.h before the other system headers
@@ -12,6 +13,7 @@
 
 #include "../kit.h"
 #include "../platform.h"
+#include "display_scale.h"
 #include "kit_log.h"
 #include "system_message.h"
 
@@ -21,6 +23,9 @@ constexpr int kWidth = kKitWidth;
 constexpr int kHeight = kKitHeight;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kFullScreenStyle = WS_POPUP;
+// Named here: older headers leave them out below Windows 10.
+constexpr UINT kWmDpiChanged = 0x02E0;
+constexpr UINT kWmGetDpiScaledSize = 0x02E4;
 
 std::string g_caption;
 
@@ -36,6 +41,7 @@ struct WindowState {
     // now: the keys were lost, and full screen must be taken back.
     bool wentInactive = false;
     PixelFormat format = PixelFormat::Xrgb8888;
+    int dpi = kBaseDpi;  // a window's client area is 640 x 480 at this, in units of 96
     ScreenMode desktop;  // the last mode known, for display-change reports
     bool displayChanged = false;
     DesktopMode changedFrom;
@@ -62,6 +68,41 @@ std::string DesktopFormat(const ScreenMode& desktop, PixelFormat* format) {
     }
     return "the desktop has " + std::to_string(desktop.bitsPerPixel) +
            " bits per pixel; a window needs 16 or 32";
+}
+
+// 640 x 480 in the desktop's units: at 200 % (192 DPI) twice as many pixels each
+// way, at 150 % one and a half times; present fits the frame in by a whole factor.
+SIZE ClientAt(int dpi) {
+    return SIZE{ScaledLength(kWidth, dpi, kBaseDpi), ScaledLength(kHeight, dpi, kBaseDpi)};
+}
+
+SIZE OuterSizeAt(int dpi) {
+    const SIZE client = ClientAt(dpi);
+    const RECT frame = OuterRect(client.cx, client.cy, kWindowStyle, 0, dpi);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void LogScale(int dpi, const char* why) {
+    KitLog("scale: %g (%d DPI%s)", dpi / static_cast<double>(kBaseDpi), dpi, why);
+}
+
+// The window came to a monitor of another density: the size Windows suggests
+// (our own, from WM_GETDPISCALEDSIZE) where it suggests, and the frame planned
+// for the new client area before anything is painted.
+void FollowDpi(int dpi, const RECT* suggested) {
+    if (dpi <= 0 || dpi == g.dpi) return;
+    g.dpi = dpi;
+    LogScale(dpi, ", the monitor the window is on");
+    if (suggested != nullptr) {
+        SetWindowPos(g.window, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        const SIZE outer = OuterSizeAt(dpi);
+        SetWindowPos(g.window, nullptr, 0, 0, outer.cx, outer.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ReplanPresent(g.format);
 }
 
 // Held back only while we are the active window; otherwise Windows decides.
@@ -161,6 +202,17 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_ERASEBKGND:
             return 1;  // every pixel is painted from the back buffer
+        case kWmGetDpiScaledSize:
+            if (!g.fullscreen) {
+                *reinterpret_cast<SIZE*>(lParam) = OuterSizeAt(static_cast<int>(LOWORD(wParam)));
+                return TRUE;
+            }
+            break;
+        case kWmDpiChanged:
+            // Full screen covers the screen in its pixels whatever their density.
+            if (!g.fullscreen)
+                FollowDpi(static_cast<int>(LOWORD(wParam)), reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_DISPLAYCHANGE:
             // The new mode is in the message; asking the system may still give the old one.
             NoteDisplayChange(static_cast<int>(wParam), LOWORD(lParam), HIWORD(lParam));
@@ -220,13 +272,13 @@ HWND MakeWindow(const ScreenMode& screen, DWORD* error) {
                                  g_caption.c_str(), kFullScreenStyle, 0, 0, width, height, nullptr,
                                  nullptr, instance, nullptr);
     } else {
-        RECT frame{0, 0, kWidth, kHeight};
-        AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+        const SIZE client = ClientAt(g.dpi);
+        const RECT frame = OuterRect(client.cx, client.cy, kWindowStyle, 0, g.dpi);
         const int outerWidth = frame.right - frame.left;
         const int outerHeight = frame.bottom - frame.top;
         // The client area, not the frame, is centred on the desktop.
-        const int x = (screen.width - kWidth) / 2 + frame.left;
-        const int y = (screen.height - kHeight) / 2 + frame.top;
+        const int x = (screen.width - client.cx) / 2 + frame.left;
+        const int y = (screen.height - client.cy) / 2 + frame.top;
         SetLastError(0);
         window = CreateWindowExA(0, kKitWindowClass, g_caption.c_str(), kWindowStyle, x, y,
                                  outerWidth, outerHeight, nullptr, nullptr, instance, nullptr);
@@ -287,7 +339,10 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
     } else {
         const std::string why = DesktopFormat(desktop, &g.format);
         if (!why.empty()) return FailOpen(whyNot, why);
-        KitLog("window: 640 x 480, centred");
+        g.dpi = SystemDpi();
+        LogScale(g.dpi, "");
+        const SIZE client = ClientAt(g.dpi);
+        KitLog("window: %d x %d, centred", static_cast<int>(client.cx), static_cast<int>(client.cy));
     }
     KitLog("screen pixel format: %s", PixelFormatName(g.format));
 
@@ -298,6 +353,8 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
     g.window = MakeWindow(desktop, &error);
     if (g.window == nullptr)
         return FailOpen(whyNot, "cannot create the window: " + SystemMessage(error));
+    // The monitor it was made on may have a density of its own.
+    if (!fullscreen) FollowDpi(WindowDpi(g.window), nullptr);
     ImmAssociateContextEx(g.window, nullptr, 0);  // no input method
     ResetKeyboard();
     if (fullscreen) CoverScreen();

@@ -1,9 +1,9 @@
-// The SDL2 window and its life: opening it (or the full screen), its events, the
-// screen's pixel format, the hold while it is inactive, during which a full-screen
-// window steps aside, the one-copy check's place in start-up, and closing it. The
-// kit operations themselves and what they mean are kit/shared/window_life.cpp's;
-// what must be done on the X window itself is x11_window.cpp's; how frames reach
-// the screen is present.cpp's.
+// The SDL2 window and its life: opening it (or the full screen), at the desktop's
+// scale, its events, the screen's pixel format, the hold while it is inactive,
+// during which a full-screen window steps aside, the one-copy check's place in
+// start-up, and closing it. The kit operations themselves and what they mean
+// are kit/shared/window_life.cpp's; what must be done on the X window itself is
+// x11_window.cpp's; how frames reach the screen is present.cpp's.
 #include <SDL.h>
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "../platform.h"
+#include "desktop_scale.h"
+#include "display_scale.h"
 #include "display_watch.h"
 #include "kit_log.h"
 #include "present.h"
@@ -59,6 +61,7 @@ struct WindowState {
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
     PixelFormat format = PixelFormat::Xrgb8888;
+    int scale = 1;  // a window is 640 x 480 times this (Xft.dpi); full screen keeps 1
 };
 
 WindowState g;
@@ -196,15 +199,31 @@ SDL_Window* MakeWindow(Uint32 extraFlags, const SDL_DisplayMode* mode) {
                                                              : SDL_WINDOW_FULLSCREEN_DESKTOP) |
                                                 SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_BORDERLESS
                                           : 0;
-    SDL_Window* window =
-        SDL_CreateWindow(g_caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                         kHeight, SDL_WINDOW_HIDDEN | modeFlags | extraFlags);
+    SDL_Window* window = SDL_CreateWindow(g_caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, kWidth * g.scale,
+                                          kHeight * g.scale,
+                                          SDL_WINDOW_HIDDEN | modeFlags | extraFlags);
     if (window == nullptr) return nullptr;
     if (mode != nullptr && SDL_SetWindowDisplayMode(window, mode) != 0) {
         KitLog("cannot use the 640 x 480 mode (%s); filling the desktop instead", SDL_GetError());
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     return window;
+}
+
+// A window on a desktop that asks for a larger scale (Xft.dpi) is as many times
+// larger, so it looks the size it has at 100 %, as far as the desktop holds it.
+int WindowScale(const SDL_DisplayMode& desktop) {
+    const XftScale asked = ReadXftScale();
+    const int scale = WholeScaleThatFits(asked.whole, kWidth, kHeight, desktop.w, desktop.h);
+    if (asked.dpi <= 0)
+        KitLog("scale: 1 (no Xft.dpi in the X resources)");
+    else if (scale == asked.whole)
+        KitLog("scale: %d (Xft.dpi %g)", scale, asked.dpi);
+    else
+        KitLog("scale: %d (Xft.dpi %g asks for %d; the %d x %d desktop holds %d)", scale,
+               asked.dpi, asked.whole, desktop.w, desktop.h, scale);
+    return scale;
 }
 
 // How long the kit gives a window manager to act on a request before it does
@@ -484,7 +503,8 @@ bool X11Open(const std::string& caption, bool fullscreen, std::string* whyNot) {
     } else {
         const std::string why = DesktopFormat(desktop, &g.format);
         if (!why.empty()) return FailOpen(whyNot, why);
-        KitLog("window: 640 x 480, centred");
+        g.scale = WindowScale(desktop);
+        KitLog("window: %d x %d, centred", kWidth * g.scale, kHeight * g.scale);
     }
     KitLog("screen pixel format: %s", PixelFormatName(g.format));
 
