@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
     presentListening: false,
     wakeHold: null,     // ends a hold early (the page asked the program to close)
     fullScreenWanted: false,
+    ratioWatch: null,   // the media query that hears of the next devicePixelRatio
 
     active: function() {
       return document.visibilityState === 'visible' && document.hasFocus();
@@ -48,15 +49,60 @@ mergeInto(LibraryManager.library, {
       var page = Module['page'];
       var ratio = window.devicePixelRatio || 1;
       var scale = Math.max(1, Math.floor(ratio));
-      if (document.fullscreenElement === page.screen) {
+      var inPage = document.fullscreenElement !== page.screen;
+      if (!inPage) {
         scale = Math.max(1, Math.floor(Math.min(page.screen.clientWidth * ratio / 640,
                                                 page.screen.clientHeight * ratio / 480)));
         page.notice('');
       } else if (webKit.fullScreenWanted) {
         page.notice('Click the picture or press a key for full screen.');
       }
-      page.canvas.style.width = (640 * scale / ratio) + 'px';
-      page.canvas.style.height = (480 * scale / ratio) + 'px';
+      // Layout counts in 64ths of a CSS pixel: rounded up, so that at a ratio
+      // such as 1.5 the canvas is not a device pixel short, which would drop a row.
+      page.canvas.style.width = webKit.layoutPixels(640 * scale / ratio) + 'px';
+      page.canvas.style.height = webKit.layoutPixels(480 * scale / ratio) + 'px';
+      page.screen.style.marginLeft = page.screen.style.marginTop = '';
+      if (inPage) webKit.onDevicePixel(page.screen, page.canvas, ratio);
+    },
+
+    layoutPixels: function(cssPixels) {
+      return Math.ceil(cssPixels * 64 - 1e-6) / 64;
+    },
+
+    // At a fractional ratio the page may put the canvas between two device
+    // pixels (15 CSS pixels are 22.5 at 1.5), and the browser would blend its
+    // edges; the smallest nudge, in layout's 64ths, that puts it on one.
+    onDevicePixel: function(box, canvas, ratio) {
+      var where = canvas.getBoundingClientRect();
+      var nudge = function(at) {
+        for (var k = 0; k < 64 * 16; ++k) {
+          var device = (at + k / 64) * ratio;
+          if (Math.abs(device - Math.round(device)) < 1e-6) return k / 64;
+        }
+        return 0;
+      };
+      box.style.marginLeft = nudge(where.left + window.scrollX) + 'px';
+      box.style.marginTop = nudge(where.top + window.scrollY) + 'px';
+    },
+
+    // A window dragged to a monitor of another density, or the page zoomed: the
+    // canvas is fitted again at once. A query matches one ratio only, so each
+    // change listens afresh for the next.
+    watchRatio: function() {
+      webKit.unwatchRatio();
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      var onChange = function() {
+        webKit.fitCanvas();
+        webKit.watchRatio();
+      };
+      query.addEventListener('change', onChange);
+      webKit.ratioWatch = {query: query, onChange: onChange};
+    },
+
+    unwatchRatio: function() {
+      if (!webKit.ratioWatch) return;
+      webKit.ratioWatch.query.removeEventListener('change', webKit.ratioWatch.onChange);
+      webKit.ratioWatch = null;
     },
 
     // Browsers give full screen only inside a click or a key press.
@@ -111,6 +157,7 @@ mergeInto(LibraryManager.library, {
     document.addEventListener('fullscreenchange', webKit.fitCanvas);
     window.addEventListener('resize', webKit.fitCanvas);
     webKit.fitCanvas();
+    webKit.watchRatio();
     // The page ends the program as a closed window would, even while it is held.
     Module['requestClose'] = function() {
       Module['closeRequested'] = true;
@@ -122,10 +169,16 @@ mergeInto(LibraryManager.library, {
   web_kit_close__deps: ['$webKit'],
   web_kit_close: function() {
     webKit.fullScreenWanted = false;
+    webKit.unwatchRatio();
     webKit.image = null;
     if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
     if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
     Module['page'].notice('');
+  },
+
+  // Device pixels per CSS pixel, as the page is shown now.
+  web_kit_pixel_ratio: function() {
+    return window.devicePixelRatio || 1;
   },
 
   web_kit_active__deps: ['$webKit'],

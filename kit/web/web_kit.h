@@ -9,6 +9,7 @@ void web_kit_set_caption(const char* text);
 char* web_kit_open(int fullScreen);  // null, or the reason it failed (malloc'd)
 void web_kit_close();
 int web_kit_active();
+double web_kit_pixel_ratio();  // the page's devicePixelRatio
 int web_kit_close_requested();
 int web_kit_wait_active();  // waits; 1 active again, 0 asked to close
 int web_kit_present(const uint8_t* rgba, int x0, int y0, int x1, int y1);  // waits

@@ -1,6 +1,7 @@
-// The page as the kit's window: the 640 x 480 canvas, the caption in the page's
-// title, focus and visibility for the hold, and full screen after a gesture. The
-// browser's side is library_web_kit.js; the canvas comes from the page.
+// The page as the kit's window: the 640 x 480 canvas, the density it is shown
+// at, the caption in the page's title, focus and visibility for the hold, and
+// full screen after a gesture. The browser's side is library_web_kit.js; the
+// canvas comes from the page.
 #include <cstdlib>
 #include <string>
 
@@ -14,9 +15,19 @@ namespace {
 struct WindowState {
     bool open = false;
     bool fullscreen = false;
+    double pixelRatio = 0;  // as last logged
 };
 
 WindowState g;
+
+// The page fits the canvas to the ratio itself (library_web_kit.js); the log
+// says which is in force, and each change.
+void FollowPixelRatio() {
+    const double ratio = web_kit_pixel_ratio();
+    if (ratio == g.pixelRatio) return;
+    g.pixelRatio = ratio;
+    KitLog("scale: %g (the page's devicePixelRatio)", ratio);
+}
 
 }  // namespace
 
@@ -27,11 +38,12 @@ bool PlatformOpen(const std::string& caption, bool fullscreen, std::string* whyN
         return false;
     }
     PlatformSetCaption(caption);
-    g = WindowState{true, fullscreen};
+    g = WindowState{true, fullscreen, 0};
     // The whole frame is drawn at 16 bits in full screen, as on the desktops.
     const PixelFormat format = fullscreen ? PixelFormat::Rgb565 : PixelFormat::Xrgb8888;
     KitLog("page: 640 x 480 canvas, %s", fullscreen ? "full screen after the first click or key"
                                                     : "in the page");
+    FollowPixelRatio();
     KitLog("screen pixel format: %s", PixelFormatName(format));
     OpenPresent(format);
     StartKeyboard();
@@ -52,7 +64,9 @@ PixelFormat PlatformScreenFormat() { return PresentBackBuffer().format; }
 Framebuffer& PlatformBackBuffer() { return PresentBackBuffer(); }
 
 // Keys, focus and visibility arrive as the browser runs, between frames.
-void PlatformPumpEvents() {}
+void PlatformPumpEvents() {
+    if (g.open) FollowPixelRatio();
+}
 
 // A page cannot be closed under a running program; the page asks it to end
 // (another picture chosen) and the program ends as if its window were closed.

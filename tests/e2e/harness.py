@@ -271,6 +271,27 @@ def widen_565(value):
     return ((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2))
 
 
+def uneven_block(shot, x0, y0, scale, width=640, height=480):
+    """Where a frame of width x height pixels, shown at (x0, y0) with each pixel
+    scale x scale screen pixels, has a pixel that is not one uniform block:
+    its (x, y) in the frame, or None when every one is."""
+    pixels, stride = shot.pixels, shot.width
+    for y in range(height):
+        top = (y0 + y * scale) * stride + x0
+        row = pixels[top:top + width * scale]
+        for k in range(1, scale):
+            below = pixels[top + k * stride:top + k * stride + width * scale]
+            if below != row:
+                x = next(i for i in range(width * scale) if below[i] != row[i])
+                return x // scale, y
+        firsts = row[0::scale]
+        for k in range(1, scale):
+            if row[k::scale] != firsts:
+                x = next(i for i, (a, b) in enumerate(zip(firsts, row[k::scale])) if a != b)
+                return x, y
+    return None
+
+
 # ---------------------------------------------------------------------------
 # Fixture pictures
 
@@ -346,11 +367,13 @@ WINDOW_MANAGERS = {
 
 class Display:
     """Xvfb on a display number it picks itself (-displayfd), optionally with a
-    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS."""
+    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, and X
+    resources loaded with xrdb as a desktop sets them ("Xft.dpi: 192")."""
 
-    def __init__(self, screen=SCREEN_32, wm=False):
+    def __init__(self, screen=SCREEN_32, wm=False, resources=None):
         self.screen = screen
         self.wm = wm
+        self.resources = resources
         self.name = None
         self._xvfb = None
         self._wm = None
@@ -397,6 +420,11 @@ class Display:
         self.name = ":" + number.decode().strip()
         wait_until(lambda: self.x(["xdpyinfo"], check=False).returncode == 0, 30,
                    "Xvfb on " + self.name + " to accept connections")
+        if self.resources:
+            path = os.path.join(self._dir, "resources")
+            with open(path, "w") as f:
+                f.write(self.resources + "\n")
+            self.x(["xrdb", "-merge", path])
         if self.wm:
             self._start_wm()
 
@@ -594,6 +622,8 @@ class Target:
     # asks of its manager (X tools can; nothing can from outside a Wayland client).
     sees_cursor = True
     shows_size_limits = True
+    # Whether geometry() counts device pixels (X) or the desktop's units (Wayland).
+    geometry_in_device_pixels = True
 
     def require(self):
         """Raises unittest.SkipTest when this build is not there to test."""
@@ -610,6 +640,15 @@ class Target:
     def desktop(self):
         """A display of the usual kind for this target, not started yet."""
         return Display(SCREEN_32, wm=True)
+
+    def dense_desktop(self, test, dpi, size):
+        """A started display of size (width, height) device pixels whose desktop
+        runs at dpi (96 is 100 %), as this target's users set it; stopped when
+        the test ends. On X: Xft.dpi in the X resources."""
+        display = Display("%dx%dx24" % size, wm=True, resources="Xft.dpi: %d" % dpi)
+        display.start()
+        test.addCleanup(display.stop)
+        return display
 
     def make_run(self, display, args, picture, files):
         return Run(display, args, picture, files, target=self)
@@ -683,18 +722,44 @@ class WineTarget(Target):
             raise AssertionError("brelvo.exe is built but Wine is not installed")
         _env_path("WINEPREFIX")
 
-    def prefix(self):
-        return _env_path("WINEPREFIX")
+    def prefix(self, display=None):
+        """The tests' shared prefix, or the display's own where it has one (a
+        desktop of another density: see dense_desktop)."""
+        return getattr(display, "wineprefix", None) or _env_path("WINEPREFIX")
 
-    def wine_env(self, base):
+    def wine_env(self, base, prefix=None):
         env = dict(base)
-        env.update(WINEPREFIX=self.prefix(), WINEDEBUG="-all",
+        env.update(WINEPREFIX=prefix or self.prefix(), WINEDEBUG="-all",
                    # No Mono or Gecko installer dialogs, no menu entries.
                    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
         return env
 
     def env(self, display):
-        return self.wine_env(display.env())
+        return self.wine_env(display.env(), self.prefix(display))
+
+    def dense_desktop(self, test, dpi, size):
+        """Windows keeps its density in the prefix (LogPixels), so the display
+        gets a copy of the shared prefix of the test's own, with that density,
+        removed when the test ends; other tests may use the shared one meanwhile."""
+        display = Display("%dx%dx24" % size, wm=True)
+        display.start()
+        self._make_prefix(display)
+        copy = tempfile.mkdtemp(prefix="brelvo-wineprefix-")
+        test.addCleanup(shutil.rmtree, copy, True)
+        test.addCleanup(display.stop)  # first: its Wine session ends before the copy goes
+        shutil.rmtree(copy)
+        # The server's note of its own is the shared prefix's alone.
+        shutil.copytree(self.prefix(), copy, symlinks=True,
+                        ignore=shutil.ignore_patterns("wineserver"))
+        display.wineprefix = copy
+        env = self.env(display)
+        for argv in (["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                      "/t", "REG_DWORD", "/d", str(dpi), "/f"], ["wineserver", "-w"]):
+            result = run_to_end(argv, env, 120)
+            if result.returncode != 0:
+                raise AssertionError("setting the prefix's density: %s failed (%d): %s"
+                                     % (" ".join(argv), result.returncode, result.stderr))
+        return display
 
     def command(self, args):
         return ["wine", os.environ["BRELVO_WIN_BIN"]] + list(args)
@@ -763,7 +828,7 @@ class WineTarget(Target):
     def _make_prefix(self, display):
         """Makes the prefix once and sets the focus option the tests need in it;
         a lock keeps two test processes from doing it at once."""
-        prefix = self.prefix()
+        prefix = self.prefix(display)
         os.makedirs(os.path.dirname(prefix.rstrip("/")) or ".", exist_ok=True)
         with open(prefix.rstrip("/") + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -1089,7 +1154,7 @@ def direction_of(image, value, centre=CENTRE):
     return math.degrees(math.atan2(y - centre[1], x - centre[0]))
 
 
-def turning(run, value, enough=25.0, timeout=30):
+def turning(run, value, enough=25.0, timeout=30, centre=CENTRE):
     """Follow the arm over successive screenshots until it has turned `enough`
     degrees in total; +1 for clockwise on screen, -1 for anticlockwise.
 
@@ -1102,7 +1167,7 @@ def turning(run, value, enough=25.0, timeout=30):
     while abs(total) < enough:
         if time.monotonic() > deadline:
             raise AssertionError("turned only %.1f degrees in %.0f s" % (total, timeout))
-        angle = direction_of(run.screenshot(), value)
+        angle = direction_of(run.screenshot(), value, centre)
         if angle is None:
             raise AssertionError("the arm is not visible")
         if previous is not None:

@@ -135,6 +135,8 @@ class RgbImage:
     def count(self, rgb):
         return self.pixels.count(tuple(rgb))
 
+    bounding_box = h.XwdImage.bounding_box  # the same search, over (r, g, b) values
+
     def histogram(self):
         counts = {}
         for p in self.pixels:
@@ -340,10 +342,10 @@ class Browser:
             elif method == "Browser.downloadProgress" and params["state"] == "canceled":
                 raise AssertionError("the download was cancelled")
 
-    def open_page(self, url):
+    def open_page(self, url, device_scale=1):
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})
-        page = Page(self, target, session["sessionId"])
+        page = Page(self, target, session["sessionId"], device_scale)
         page.navigate(url)
         return page
 
@@ -351,7 +353,7 @@ class Browser:
 class Page:
     """One tab: its console, its input, its screenshots."""
 
-    def __init__(self, browser, target, session):
+    def __init__(self, browser, target, session, device_scale=1):
         self.browser = browser
         self.target = target
         self.session = session
@@ -360,15 +362,20 @@ class Page:
         self.closed = False
         for domain in ("Runtime", "Page"):
             self.call(domain + ".enable")
-        width, height = VIEWPORT
-        self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        self.set_device_scale(device_scale)
         # A headless page has no window to be focused in; this gives it the
         # focus a page in the front window of a desktop browser has.
         self.call("Emulation.setFocusEmulationEnabled", {"enabled": True})
 
     def call(self, method, params=None, timeout=60):
         return self.browser.call(method, params, self.session, timeout)
+
+    def set_device_scale(self, ratio):
+        """Device pixels per CSS pixel (devicePixelRatio), as on a display of
+        that density; the viewport keeps its size in CSS pixels."""
+        width, height = VIEWPORT
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
 
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})
@@ -468,10 +475,21 @@ class Page:
                             ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
         return tuple(int(round(v)) for v in box)
 
-    def screenshot(self, whole=False, save_as=None):
-        """The canvas as shown (or the whole viewport), pixel for pixel."""
+    def screenshot(self, whole=False, save_as=None, around_canvas=False):
+        """The canvas as shown (or the whole viewport, or the canvas with a
+        little of the page around it), pixel for pixel: device pixels."""
         params = {"format": "png", "captureBeyondViewport": False}
-        if not whole:
+        if around_canvas:
+            # In CSS pixels, on whole device pixels: a clip between two would be
+            # resampled.
+            ratio, x, y, width, height = self.evaluate(
+                "(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                " return [devicePixelRatio, r.left, r.top, r.width, r.height]; })()")
+            x0, y0 = math.floor(x * ratio) - 3, math.floor(y * ratio) - 3
+            x1, y1 = math.ceil((x + width) * ratio) + 3, math.ceil((y + height) * ratio) + 3
+            params["clip"] = {"x": x0 / ratio, "y": y0 / ratio, "width": (x1 - x0) / ratio,
+                              "height": (y1 - y0) / ratio, "scale": 1}
+        elif not whole:
             x, y, width, height = self.canvas_box()
             params["clip"] = {"x": x, "y": y, "width": width, "height": height, "scale": 1}
         data = base64.b64decode(self.call("Page.captureScreenshot", params)["data"])
@@ -556,8 +574,8 @@ class WebRun:
         query = "?" + "+".join(self.args) if self.args else ""
         return "http://127.0.0.1:%d/%s" % (self.server.server_address[1], query)
 
-    def open(self):
-        page = self.browser.open_page(self.url())
+    def open(self, device_scale=1):
+        page = self.browser.open_page(self.url(), device_scale)
         self.pages.append(page)
         return page
 

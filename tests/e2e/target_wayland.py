@@ -112,8 +112,10 @@ class Sway:
     Offers what the shared tests ask of a display: env(), screenshot(),
     screen_size(), key_down(), key_up(), tap(), at_stop()."""
 
-    def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, xwayland=False, config=()):
+    def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, xwayland=False, config=(),
+                 scale=1):
         self.size = size
+        self.scale = scale  # the first output's
         self.xwayland = xwayland
         self.x_display = None  # XWayland's, when asked for
         self.tiling = tiling
@@ -143,7 +145,8 @@ class Sway:
     def _config_text(self):
         lines = [
             "xwayland %s" % ("force" if self.xwayland else "disable"),
-            "output %s resolution %dx%d position 0 0" % ((OUTPUT,) + self.size),
+            "output %s resolution %dx%d position 0 0" % ((OUTPUT,) + self.size)
+            + (" scale %d" % self.scale if self.scale != 1 else ""),
             # As evilwm under X: a one-pixel border and no title bar.
             "default_border pixel 1",
             "default_floating_border pixel 1",
@@ -300,20 +303,52 @@ class Sway:
         walk(tree, None)
         return found
 
+    def outputs(self):
+        """sway's outputs: dicts with name, current_mode, scale and rect (the
+        rectangle is in the desktop's units, as window rectangles are)."""
+        return json.loads(self.swaymsg(["-t", "get_outputs"]).stdout)
+
+    def output(self, name):
+        return next(o for o in self.outputs() if o["name"] == name)
+
     def screen_size(self):
-        outputs = json.loads(self.swaymsg(["-t", "get_outputs"]).stdout)
-        mode = outputs[0]["current_mode"]
+        mode = self.outputs()[0]["current_mode"]
         return mode["width"], mode["height"]
+
+    def add_output(self, size, scale=1):
+        """Another output, right of the others, of size (width, height) device
+        pixels at a whole scale; its name."""
+        known = {o["name"] for o in self.outputs()}
+        self.command("create_output")
+        name = h.wait_until(lambda: next((o["name"] for o in self.outputs()
+                                          if o["name"] not in known), None),
+                            30, "a new output")
+        right = max(o["rect"]["x"] + o["rect"]["width"] for o in self.outputs()
+                    if o["name"] != name)
+        self.command("output %s resolution %dx%d position %d 0 scale %d"
+                     % ((name,) + tuple(size) + (right, scale)))
+
+        def there():
+            out = self.output(name)
+            mode = out["current_mode"]
+            return ((mode["width"], mode["height"]) == tuple(size) and out["scale"] == scale
+                    and out["rect"]["x"] == right)
+
+        h.wait_until(there, 30, "%s at %d x %d, scale %d" % ((name,) + tuple(size) + (scale,)))
+        return name
 
     def set_output_size(self, width, height):
         self.command("output %s resolution %dx%d" % (OUTPUT, width, height))
         h.wait_until(lambda: self.screen_size() == (width, height), 30,
                      "the output at %d x %d" % (width, height))
 
-    def screenshot(self, window="root", save_as=None, region=None):
-        """The output as shown, exactly; region (x, y, w, h) crops it."""
-        result = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True,
-                                timeout=60)
+    def screenshot(self, window="root", save_as=None, region=None, output=None):
+        """An output (the first, unless named) as shown, exactly, in its device
+        pixels; region (x, y, w, h) crops it."""
+        out = self.output(output) if output else self.outputs()[0]
+        # At the output's own scale: any other and grim resamples it.
+        argv = ["grim", "-o", out["name"], "-s", "%g" % out["scale"], "-t", "ppm", "-"]
+        result = subprocess.run(argv, env=self.env(), capture_output=True, timeout=60)
         if result.returncode != 0:
             raise AssertionError("grim failed: %s" % result.stderr.decode(errors="replace"))
         image = read_ppm(result.stdout)
@@ -394,8 +429,23 @@ class WaylandRun(h.Run):
         return (rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"],
                 inner["height"])
 
+    def output(self):
+        """The sway output the window's top-left corner is on."""
+        x, y = self.geometry()[:2]
+        for out in self.display.outputs():
+            r = out["rect"]
+            if r["x"] <= x < r["x"] + r["width"] and r["y"] <= y < r["y"] + r["height"]:
+                return out
+        raise AssertionError("the window at (%d, %d) is on no output" % (x, y))
+
     def screenshot(self, save_as=None):
-        return self.display.screenshot(region=self.geometry(), save_as=save_as)
+        """The window in device pixels of the output it is on."""
+        x, y, width, height = self.geometry()
+        out = self.output()
+        scale = out["scale"]
+        region = tuple(int(round(v * scale)) for v in
+                       (x - out["rect"]["x"], y - out["rect"]["y"], width, height))
+        return self.display.screenshot(region=region, save_as=save_as, output=out["name"])
 
     def title(self):
         return [self.view()["name"]]
@@ -411,6 +461,7 @@ class WaylandTarget(h.LinuxTarget):
     # window asks for are between it and the compositor.
     sees_cursor = False
     shows_size_limits = False
+    geometry_in_device_pixels = False
 
     def require(self):
         super().require()
@@ -418,6 +469,16 @@ class WaylandTarget(h.LinuxTarget):
 
     def desktop(self):
         return Sway()
+
+    def dense_desktop(self, test, dpi, size):
+        """An output of that size at the whole scale dpi / 96, as the
+        compositor's user sets it."""
+        if dpi % 96:
+            raise ValueError("sway 1.7 tells clients only whole scales")
+        sway = Sway(size=size, scale=dpi // 96)
+        sway.start()
+        test.addCleanup(sway.stop)
+        return sway
 
     def make_run(self, display, args, picture, files):
         return WaylandRun(display, args, picture, files, target=self)

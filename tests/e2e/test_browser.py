@@ -298,6 +298,47 @@ class PageLife(PageTestCase):
         self.end_with_escape(page)
 
 
+class DensePage(PageTestCase):
+    def assert_whole_device_pixels(self, page, scale):
+        """The canvas shows the frame with each pixel one scale x scale block of
+        device pixels, in exact colours; the shot, once it does."""
+        def fitted(shot):
+            box = shot.bounding_box(GREY)
+            return box and box[2:] == (640 * scale, 480 * scale) and shot
+        try:
+            shot = h.wait_until(lambda: fitted(page.screenshot(around_canvas=True)), 30,
+                                "the frame at %d device pixels a pixel" % scale)
+        except AssertionError as error:
+            raise AssertionError("%s: the grey box is %s%s" % (
+                error, page.screenshot(around_canvas=True).bounding_box(GREY),
+                page.describe())) from None
+        x0, y0 = shot.bounding_box(GREY)[:2]
+        self.assertIsNone(h.uneven_block(shot, x0, y0, scale))
+        inner = shot.crop(x0, y0, 640 * scale, 480 * scale)
+        self.assertEqual(set(inner.histogram()), {GREY, h.HUB, h.ARM, h.FLAG})
+        return shot
+
+    def test_whole_device_pixels_at_each_ratio_and_a_change_followed_without_reload(self):
+        # devicePixelRatio at start, then changed while running (a window dragged
+        # to another monitor): 2 shows each frame pixel as 2 x 2 device pixels,
+        # 1.5 as one (the canvas then 427 x 320 CSS pixels), never uneven.
+        cases = [((2, 2), (1.5, 1)), ((1.5, 1), (2, 2))]
+        for (ratio, scale), (later, later_scale) in cases:
+            with self.subTest(ratio=ratio, later=later):
+                page = self.new_run().open(device_scale=ratio)
+                page.wait_for_log_line("^first present$")
+                page.wait_for_log_line(r"^scale: %g \(the page's devicePixelRatio\)$" % ratio)
+                self.assert_whole_device_pixels(page, scale)
+                before = page.evaluate("window.brelvo.presented()")
+                page.set_device_scale(later)
+                page.wait_for_log_line(r"^scale: %g \(the page's devicePixelRatio\)$" % later)
+                self.assert_whole_device_pixels(page, later_scale)
+                # The same run: frames went on, nothing started again.
+                self.assertGreater(page.evaluate("window.brelvo.presented()"), before)
+                self.assertEqual(page.log_lines().count("first present"), 1)
+                self.end_with_escape(page)
+
+
 def main():
     try:
         tb.web_dir()
