@@ -677,6 +677,13 @@ class Target:
         from the session's manager."""
         run.process.send_signal(signal.SIGTERM)
 
+    def buffers_sent(self, run):
+        """What the program handed a compositor that stands between it and the
+        screen, which may enlarge what it gets so that a screenshot cannot tell:
+        ([(width, height) of each buffer made], [each buffer scale set]). None
+        where a screenshot shows what the program drew."""
+        return None
+
 
 class LinuxTarget(Target):
     name = "linux"

@@ -20,6 +20,7 @@ import array
 import json
 import os
 import pwd
+import re
 import shutil
 import stat
 import subprocess
@@ -469,6 +470,15 @@ class WaylandTarget(h.LinuxTarget):
 
     def desktop(self):
         return Sway()
+
+    def buffers_sent(self, run):
+        """From libwayland's own log of the requests (WAYLAND_DEBUG=client in
+        the run's environment, on its standard error)."""
+        text = run.stderr()
+        made = [(int(w), int(h)) for w, h in re.findall(
+            r"-> wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),", text)]
+        scales = [int(v) for v in re.findall(r"-> wl_surface@\d+\.set_buffer_scale\((\d+)\)", text)]
+        return made, scales
 
     def dense_desktop(self, test, dpi, size):
         """An output of that size at the whole scale dpi / 96, as the

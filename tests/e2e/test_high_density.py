@@ -57,7 +57,10 @@ class DenseDesktop(h.RunTestCase):
         for case in CASES[self.target.name]:
             with self.subTest(dpi=case.dpi, size=case.size):
                 display = self.target.dense_desktop(self, case.dpi, case.size)
-                run = self.start_run(display=display)
+                run = self.new_run(display=display)
+                run.env["WAYLAND_DEBUG"] = "client"  # what a Wayland client sends, to stderr
+                run.start()
+                run.wait_for_window()
                 width, height = case.client
                 x0, y0 = case.at
                 frame = (x0, y0, 640 * case.scale, 480 * case.scale)
@@ -82,6 +85,12 @@ class DenseDesktop(h.RunTestCase):
                 if self.target.shows_size_limits:
                     self.assertEqual(run.size_limits(), (case.client, case.client))
                 self.assertIn(case.logged, run.log_lines())
+                sent = self.target.buffers_sent(run)
+                if sent is not None:
+                    # sway enlarges by nearest neighbour, GNOME and KDE smooth: the
+                    # buffers themselves must be the device pixels, at that scale.
+                    made, scales = sent
+                    self.assertEqual((made[-1:], scales[-1:]), ([case.client], [case.scale]))
                 h.turning(run, shot.pack(h.ARM), centre=(x0 + 320 * case.scale,
                                                          y0 + 240 * case.scale))
                 self.end_with_escape(run)

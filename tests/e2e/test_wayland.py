@@ -2,7 +2,8 @@
 platform the program picks and how it paces, the size a tiling compositor gives
 the window, the hold when another workspace takes the focus, one copy per
 session across X and Wayland, a seat without a keyboard, full screen through the
-compositor's full-screen state, and changes of the output's size. The cases the
+compositor's full-screen state (on a scaled output too), changes of the output's
+size, and two outputs of different scales. The cases the
 Wayland target shares with X11 and Wine (keys, colours, closing) are in
 test_spinner.py.
 """
@@ -212,6 +213,60 @@ class OutputChanges(WaylandTestCase):
                       "the window", run.log_lines())
 
 
+class TwoOutputs(WaylandTestCase):
+    def last_buffer(self, run):
+        made, scales = self.target.buffers_sent(run)
+        return made[-1] if made else None, scales[-1] if scales else 1
+
+    def assert_exact(self, run, scale):
+        """The window, in device pixels of the output it is on: 640 x 480 frame
+        pixels, each an exact scale x scale block, in exact colours."""
+        def framed(shot):
+            return (shot.bounding_box(shot.pack(GREY)) == (0, 0, 640 * scale, 480 * scale)
+                    and shot.count(shot.pack(h.HUB)) > 0)
+        shot = run.wait_for_shot(framed, "the frame at %d device pixels a pixel" % scale)
+        self.assertIsNone(h.uneven_block(shot, 0, 0, scale))
+        colours = set(shot.histogram())
+        wanted = {shot.pack(c) for c in (GREY, h.HUB, h.ARM, h.FLAG)}
+        self.assertEqual(colours, wanted, [hex(c) for c in colours - wanted])
+
+    def test_the_window_follows_the_scale_and_the_mode_of_the_output_it_is_on(self):
+        sway = self.sway(size=(2560, 1600), scale=2)
+        second = sway.add_output((2880, 1800), scale=3)
+        run = self.new_run(display=sway)
+        run.env["WAYLAND_DEBUG"] = "client"  # sway would enlarge a wrong buffer exactly too
+        run.start()
+        run.wait_for_window()
+        self.assertEqual(run.output()["name"], w.OUTPUT)
+        self.assert_exact(run, 2)
+        self.assertEqual(self.last_buffer(run), ((1280, 960), 2))
+        self.assertIn("scale: 2 (output HEADLESS-1)", run.log_lines())
+
+        sway.command("[con_id=%s] move container to output %s" % (run.window, second))
+        sway.command("[con_id=%s] focus" % run.window)
+        h.wait_until(lambda: run.output()["name"] == second, 30, "the window on " + second)
+        self.assertEqual(run.geometry()[2:], h.CLIENT_SIZE)  # the same size in the desktop's units
+        run.wait_for_log_line(r"^scale: 3 \(output %s\)$" % second)
+        self.assert_exact(run, 3)
+        self.assertEqual(self.last_buffer(run), ((1920, 1440), 3))
+        run.screenshot(save_as="wayland_second_output_scale_3")
+
+        # The display-change rules follow the output the window is on: a change of
+        # the first passes unremarked, one of the second rebuilds, and the second
+        # smaller than 640 x 480 closes the window.
+        sway.set_output_size(1920, 1200)
+        sway.command("output %s resolution 2400x1800" % second)
+        run.wait_for_log_line(r"^the desktop changed to 2400 x 1800, depth 24 \(32 bits per "
+                              r"pixel\): rebuilding and reloading the pictures$")
+        self.assertFalse([line for line in run.log_lines() if "1920 x 1200" in line],
+                         run.describe())
+        self.assert_exact(run, 3)
+        sway.command("output %s resolution 600x400" % second)
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        self.assertIn("the desktop changed to 600 x 400, depth 24 (32 bits per pixel): closing "
+                      "the window", run.log_lines())
+
+
 class FullScreen(WaylandTestCase):
     FULL = [0.4, 127, 127, 127, 0.01, 1, 1]
 
@@ -248,6 +303,26 @@ class FullScreen(WaylandTestCase):
         run.wait_for_shot(lambda s: s.pixel(640, 480) == s.pack(yellow)
                           and s.bounding_box(s.pack(grey)) == (0, 0, 1280, 960),
                           "the reloaded picture over the whole output", root=True)
+        run.hold_key("Escape")
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+
+    def test_on_a_scaled_output_the_frame_is_scaled_by_the_output_device_pixels(self):
+        # 2560 x 1600 at scale 2 is 1280 x 800 in the desktop's units, where the
+        # frame fits once; in device pixels it fits three times.
+        sway = self.sway(size=(2560, 1600), scale=2)
+        run = self.new_run(self.FULL, display=sway)
+        run.start()
+        run.wait_for_window()
+        grey = h.widen_565(h.reduce_565(GREY))
+        frame = (320, 80, 1920, 1440)
+        shot = run.wait_for_shot(lambda s: s.bounding_box(s.pack(grey)) == frame
+                                 and s.count(s.pack(BLACK)) == 2560 * 1600 - 1920 * 1440,
+                                 "the frame at 3 x centred on black", root=True)
+        sway.screenshot(save_as="wayland_full_2560x1600_scale_2")
+        self.assertIsNone(h.uneven_block(shot, 320, 80, 3))
+        colours = {shot.unpack(v) for v in shot.histogram()}
+        expected = {BLACK, grey} | {h.widen_565(h.reduce_565(c)) for c in (h.HUB, h.ARM, h.FLAG)}
+        self.assertEqual(colours, expected)
         run.hold_key("Escape")
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
 
