@@ -114,8 +114,12 @@ class Sway:
     screen_size(), key_down(), key_up(), tap(), at_stop()."""
 
     def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, xwayland=False, config=(),
-                 scale=1):
+                 scale=1, inside=None):
         self.size = size
+        # A sway inside another (its outputs WL-1 and WL-2 are windows there,
+        # and closing one unplugs that output): the one way to take an output
+        # away, which headless sway 1.7 cannot. Its keyboard is the outer one's.
+        self.inside = inside
         self.scale = scale  # the first output's
         self.xwayland = xwayland
         self.x_display = None  # XWayland's, when asked for
@@ -163,7 +167,8 @@ class Sway:
 
     def _start(self):
         user = _sway_user()
-        self.runtime = tempfile.mkdtemp(prefix="brelvo-wl-")
+        self.runtime = self.inside.runtime if self.inside else tempfile.mkdtemp(prefix="brelvo-wl-")
+        known = set(os.listdir(self.runtime))
         config = os.path.join(self._dir, "sway.config")
         with open(config, "w") as f:
             f.write(self._config_text())
@@ -172,6 +177,9 @@ class Sway:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
                "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
                "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        if self.inside:
+            env.update(WLR_BACKENDS="wayland", WLR_WL_OUTPUTS="2",
+                       WAYLAND_DISPLAY=self.inside.socket)
         argv = ["sway", "-c", config]
         if user:
             info = pwd.getpwnam(user)
@@ -188,9 +196,9 @@ class Sway:
         def up():
             if self._sway.poll() is not None:
                 raise AssertionError("sway ended at start: " + self.server_log())
-            sockets = [n for n in os.listdir(self.runtime) if n.startswith("wayland-")
-                       and not n.endswith(".lock")]
-            ipc = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+            names = set(os.listdir(self.runtime)) - known
+            sockets = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
+            ipc = [n for n in names if n.startswith("sway-ipc.")]
             if sockets and ipc:
                 self.socket = sockets[0]
                 self.ipc = os.path.join(self.runtime, ipc[0])
@@ -257,7 +265,7 @@ class Sway:
             except subprocess.TimeoutExpired:
                 self._sway.kill()
                 self._sway.wait()
-        for folder in (self.runtime, self._dir):
+        for folder in (None if self.inside else self.runtime, self._dir):
             if folder:
                 shutil.rmtree(folder, ignore_errors=True)
 

@@ -327,12 +327,14 @@ class DensePage(PageTestCase):
             with self.subTest(ratio=ratio, later=later):
                 page = self.new_run().open(device_scale=ratio)
                 page.wait_for_log_line("^first present$")
-                page.wait_for_log_line(r"^scale: %g \(the page's devicePixelRatio\)$" % ratio)
                 self.assert_whole_device_pixels(page, scale)
                 before = page.evaluate("window.brelvo.presented()")
                 page.set_device_scale(later)
-                page.wait_for_log_line(r"^scale: %g \(the page's devicePixelRatio\)$" % later)
                 self.assert_whole_device_pixels(page, later_scale)
+                # The log names the ratio in force, and its change.
+                scales = [line for line in page.log_lines() if line.startswith("scale: ")]
+                self.assertEqual(scales, ["scale: %g (the page's devicePixelRatio)" % r
+                                          for r in (ratio, later)])
                 # The same run: frames went on, nothing started again.
                 self.assertGreater(page.evaluate("window.brelvo.presented()"), before)
                 self.assertEqual(page.log_lines().count("first present"), 1)

@@ -84,13 +84,13 @@ class DenseDesktop(h.RunTestCase):
                 self.assertEqual(run.geometry()[2:], units)
                 if self.target.shows_size_limits:
                     self.assertEqual(run.size_limits(), (case.client, case.client))
-                self.assertIn(case.logged, run.log_lines())
                 sent = self.target.buffers_sent(run)
                 if sent is not None:
                     # sway enlarges by nearest neighbour, GNOME and KDE smooth: the
                     # buffers themselves must be the device pixels, at that scale.
                     made, scales = sent
                     self.assertEqual((made[-1:], scales[-1:]), ([case.client], [case.scale]))
+                self.assertIn(case.logged, run.log_lines())
                 h.turning(run, shot.pack(h.ARM), centre=(x0 + 320 * case.scale,
                                                          y0 + 240 * case.scale))
                 self.end_with_escape(run)

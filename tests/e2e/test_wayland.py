@@ -3,7 +3,7 @@ platform the program picks and how it paces, the size a tiling compositor gives
 the window, the hold when another workspace takes the focus, one copy per
 session across X and Wayland, a seat without a keyboard, full screen through the
 compositor's full-screen state (on a scaled output too), changes of the output's
-size, and two outputs of different scales. The cases the
+size, two outputs of different scales, and an output taken away under the window. The cases the
 Wayland target shares with X11 and Wine (keys, colours, closing) are in
 test_spinner.py.
 """
@@ -211,6 +211,35 @@ class OutputChanges(WaylandTestCase):
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
         self.assertIn("the desktop changed to 600 x 400, depth 24 (32 bits per pixel): closing "
                       "the window", run.log_lines())
+
+
+class OutputTakenAway(WaylandTestCase):
+    def test_the_window_runs_on_when_the_output_it_is_on_goes_away(self):
+        # A sway inside the test's sway: its outputs WL-1 and WL-2 are windows
+        # there, and closing the second unplugs it, as a monitor pulled out.
+        outer = self.sway(size=(2560, 1600))
+        inner = w.Sway(inside=outer, seat_keyboard=False)
+        inner.start()
+        self.addCleanup(inner.stop)
+        run = self.start_run(display=inner)
+
+        def to(output):
+            outer.command('[title="wlroots - %s"] focus' % output)  # the keyboard there
+            inner.command("[con_id=%s] focus" % run.window)
+
+        inner.command("[con_id=%s] move container to output WL-2" % run.window)
+        to("WL-2")
+        run.wait_for_log_line(r"^the window is on output WL-2, \d+ x \d+$")
+        outer.command('[title="wlroots - WL-2"] kill')
+        run.wait_for_log_line(r"^the output WL-2 went away$")
+        to("WL-1")
+        run.wait_for_log_line(r"^the window is on output WL-1, \d+ x \d+$")
+        self.assertIsNone(run.process.poll(), run.describe())
+        shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        h.turning(run, shot.pack(h.ARM))  # still drawing, on the output left
+        run.process.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait_for_exit(), 0, run.describe())
+        self.assertEqual(run.log_lines()[-1], "shut down")
 
 
 class TwoOutputs(WaylandTestCase):
