@@ -346,11 +346,13 @@ WINDOW_MANAGERS = {
 
 class Display:
     """Xvfb on a display number it picks itself (-displayfd), optionally with a
-    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS."""
+    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, and with
+    further server options (server_args)."""
 
-    def __init__(self, screen=SCREEN_32, wm=False):
+    def __init__(self, screen=SCREEN_32, wm=False, server_args=()):
         self.screen = screen
         self.wm = wm
+        self.server_args = list(server_args)
         self.name = None
         self._xvfb = None
         self._wm = None
@@ -376,7 +378,7 @@ class Display:
         log = open(os.path.join(self._dir, "xvfb.log"), "wb")
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
-             "-noreset", "-nolisten", "tcp"],
+             "-noreset", "-nolisten", "tcp"] + self.server_args,
             pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         os.close(write_end)
         log.close()
