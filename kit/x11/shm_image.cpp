@@ -31,11 +31,24 @@ struct ImageState {
 
 ImageState g;
 
-int g_attachError = 0;
+// While the image is made, an X error is a reason not to use it; Xlib's (and
+// SDL's) handler would end the program.
+int g_setUpError = 0;
 
-int NoteAttachError(Display*, XErrorEvent* error) {
-    g_attachError = error->error_code;
+int NoteSetUpError(Display*, XErrorEvent* error) {
+    g_setUpError = error->error_code;
     return 0;
+}
+
+// Runs step, then waits for the server's answer; false when it reported an error.
+template <typename Step>
+bool WithoutXErrors(Display* display, Step step) {
+    g_setUpError = 0;
+    XErrorHandler previous = XSetErrorHandler(NoteSetUpError);
+    const bool done = step();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return done && g_setUpError == 0;
 }
 
 // As SDL decides for its own surface: shared memory only with a server reached
@@ -85,7 +98,9 @@ bool OpenShmImage(SDL_Window* window, int width, int height, ShmImage* image,
     if (g.display == nullptr) return Fail(whyNot, "cannot open a connection of its own");
     if (!XShmQueryExtension(g.display)) return Fail(whyNot, "the X server has no MIT-SHM extension");
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(g.display, xWindow, &attributes) == 0)
+    if (!WithoutXErrors(g.display, [&] {
+            return XGetWindowAttributes(g.display, xWindow, &attributes) != 0;
+        }))
         return Fail(whyNot, "cannot read the window's visual");
     g.image = XShmCreateImage(g.display, attributes.visual, static_cast<unsigned>(attributes.depth),
                               ZPixmap, nullptr, &g.segment, static_cast<unsigned>(width),
@@ -109,15 +124,11 @@ bool OpenShmImage(SDL_Window* window, int width, int height, ShmImage* image,
     }
     g.segment.shmaddr = g.image->data = static_cast<char*>(at);
     g.segment.readOnly = True;  // the server only ever reads it
-    g_attachError = 0;
-    XErrorHandler previous = XSetErrorHandler(NoteAttachError);
-    const Status sent = XShmAttach(g.display, &g.segment);
-    XSync(g.display, False);
-    XSetErrorHandler(previous);
+    const bool attached =
+        WithoutXErrors(g.display, [&] { return XShmAttach(g.display, &g.segment) != 0; });
     // Freed by the system once both sides have let go, however the program ends.
     shmctl(g.segment.shmid, IPC_RMID, nullptr);
-    if (sent == 0 || g_attachError != 0)
-        return Fail(whyNot, "the X server cannot attach our shared memory");
+    if (!attached) return Fail(whyNot, "the X server cannot attach our shared memory");
     g.attached = true;
     g.window = xWindow;
     g.gc = XCreateGC(g.display, xWindow, 0, nullptr);

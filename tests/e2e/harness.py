@@ -347,12 +347,14 @@ WINDOW_MANAGERS = {
 class Display:
     """Xvfb on a display number it picks itself (-displayfd), optionally with a
     window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, and with
-    further server options (server_args)."""
+    further server options (server_args) or a command that runs the server
+    (server_wrapper)."""
 
-    def __init__(self, screen=SCREEN_32, wm=False, server_args=()):
+    def __init__(self, screen=SCREEN_32, wm=False, server_args=(), server_wrapper=()):
         self.screen = screen
         self.wm = wm
         self.server_args = list(server_args)
+        self.server_wrapper = list(server_wrapper)
         self.name = None
         self._xvfb = None
         self._wm = None
@@ -377,8 +379,8 @@ class Display:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self._dir, "xvfb.log"), "wb")
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
-             "-noreset", "-nolisten", "tcp"] + self.server_args,
+            self.server_wrapper + ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                   self.screen, "-noreset", "-nolisten", "tcp"] + self.server_args,
             pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         os.close(write_end)
         log.close()

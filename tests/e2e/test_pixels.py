@@ -10,6 +10,7 @@ is what the 5-6-5 reduction below undoes; Wine's 16-bit display modes are
 simulated over the 24-bit server.
 """
 
+import os
 
 import harness as h
 from harness import load_tests  # noqa: F401  (one copy of each case per program)
@@ -91,14 +92,20 @@ class PresentPaths(h.RunTestCase):
     """The Linux program only: brelvo.exe presents through Wine's X11 driver."""
 
     SCREENS = ("1024x768x24", "1024x768x16", "1024x768x15")
-    # How the server is started, how the program names the display, the
-    # environment it gets beside that, and the path it must choose.
+    # A server that sees other shared memory than ours, as in a container that
+    # shares only the X socket with it.
+    APART = ["unshare", "--ipc"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--ipc"]
+    # How the server is started (options, a command around it), how the program
+    # names the display, the environment it gets beside that, and the path it
+    # must choose.
     CASES = [
-        ("on this machine", (), "{}", {}, "own MIT-SHM image"),
-        ("no MIT-SHM", ("-extension", "MIT-SHM"), "{}", {}, "window surface"),
+        ("on this machine", (), (), "{}", {}, "own MIT-SHM image"),
+        ("no MIT-SHM", ("-extension", "MIT-SHM"), (), "{}", {}, "window surface"),
+        ("other shared memory", (), APART, "{}", {}, "window surface"),
         # SDL makes no shared memory with a server reached over TCP either.
-        ("over TCP", ("-listen", "tcp"), "127.0.0.1{}", {}, "window surface"),
-        ("the surface asked for", (), "{}", {"BRELVO_X11_PRESENT": "surface"}, "window surface"),
+        ("over TCP", ("-listen", "tcp"), (), "127.0.0.1{}", {}, "window surface"),
+        ("the surface asked for", (), (), "{}", {"BRELVO_X11_PRESENT": "surface"},
+         "window surface"),
     ]
 
     def start_on(self, display, shown, extra, args, picture):
@@ -120,10 +127,11 @@ class PresentPaths(h.RunTestCase):
         self.assertEqual(declined, path != "own MIT-SHM image", run.describe())
 
     def test_each_path_shows_the_frame_exactly(self):
-        for name, server, shown, extra, path in self.CASES:
+        for name, server, wrapper, shown, extra, path in self.CASES:
             for screen in self.SCREENS:
                 with self.subTest(name, screen=screen), \
-                        h.Display(screen, wm=True, server_args=server) as display:
+                        h.Display(screen, wm=True, server_args=server,
+                                  server_wrapper=wrapper) as display:
                     run = self.start_on(display, shown, extra, STILL_AT_SCALE_1_ON_NAVY,
                                         KEYED_PICTURE)
                     shot = run.wait_for_shot(lambda s: s.count(s.pack(GREEN)) > 0,
@@ -135,7 +143,7 @@ class PresentPaths(h.RunTestCase):
 
     def test_full_screen_on_a_15_bit_screen_drops_the_lowest_green_bit(self):
         # Drawn at 5-6-5, shown at 5-5-5: what a 16-bit frame looks like there.
-        for name, server, shown, extra, path in (self.CASES[0], self.CASES[3]):
+        for name, server, _, shown, extra, path in (self.CASES[0], self.CASES[-1]):
             with self.subTest(name), h.Display("1024x768x15", server_args=server) as display:
                 run = self.start_on(display, shown, extra, FULL_SCREEN_STILL, h.SPINNER_PICTURE)
                 h.wait_until(lambda: run.geometry() == (0, 0, 1024, 768), 30,
