@@ -96,7 +96,8 @@ bool OpenShmImage(SDL_Window* window, int width, int height, ShmImage* image,
                                 "\" is not reached through a local socket");
     g.display = XOpenDisplay(name);
     if (g.display == nullptr) return Fail(whyNot, "cannot open a connection of its own");
-    if (!XShmQueryExtension(g.display)) return Fail(whyNot, "the X server has no MIT-SHM extension");
+    if (!XShmQueryExtension(g.display))
+        return Fail(whyNot, "the X server has no MIT-SHM extension");
     XWindowAttributes attributes{};
     if (!WithoutXErrors(g.display, [&] {
             return XGetWindowAttributes(g.display, xWindow, &attributes) != 0;

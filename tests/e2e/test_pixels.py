@@ -3,8 +3,8 @@ formats, and full screen (whole-factor scaling on black, 16-bit colours, hidden
 cursor, a real 640 x 480 mode switch and its undoing), for the Linux program and
 for brelvo.exe under Wine; and the Linux program's two software present paths
 (its own MIT-SHM image, SDL's window surface where the X server cannot share
-memory with it), each exact at 32, 16 and 15 bits per pixel. Screenshots are read from XWD files value by value;
-converters round 16-bit values their own way. Under Wine on a 24-bit X server a
+memory with it), each exact at 32, 16 and 15 bits per pixel. Screenshots are
+read from XWD files value by value; converters round 16-bit values their own way. Under Wine on a 24-bit X server a
 16-bit frame shows widened by bit replication (0x7BEF as 123, 125, 123), which
 is what the 5-6-5 reduction below undoes; Wine's 16-bit display modes are
 simulated over the 24-bit server.
