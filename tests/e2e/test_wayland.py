@@ -148,10 +148,14 @@ class WaylandWindow(WaylandTestCase):
         elapsed = time.monotonic() - started
         # Passes with nothing to show still keep the refresh rate, no faster.
         self.assertLessEqual(frames, 60 * elapsed * 1.1 + 10, run.describe())
-        # Going still and back in step with the compositor are not worth a line each.
-        self.assertEqual(run.log_lines()[lines_so_far:][:1], ["ShutDown"], run.describe())
-        trace = surface_trace(run.stderr())
-        if not any(line.startswith("pacing: no frame callback") for line in run.log_lines()):
+        # Going still and back in step with the compositor are not worth a line
+        # each; only a compositor that stops calling back (a busy machine) is.
+        stalls = ("pacing: no frame callback",
+                  "pacing: in step with the compositor's frame callbacks again")
+        later = [line for line in run.log_lines()[lines_so_far:] if not line.startswith(stalls)]
+        self.assertEqual(later[:1], ["ShutDown"], run.describe())
+        if not any(line.startswith(stalls[0]) for line in run.log_lines()):
+            trace = surface_trace(run.stderr())
             self.assertEqual(frames_sent_twice_in_one_refresh(trace), 0, trace)
 
     def test_focus_on_another_workspace_holds_and_loses_keys(self):
