@@ -210,7 +210,8 @@ def print_goals(rows):
         goal("%s, still picture" % name, ratio(median(rows, section, "brelvo still"), floor), 1.5)
         goal("%s, default settings" % name,
              ratio(median(rows, section, "brelvo default"), floor), 3)
-    for setting in SETTINGS:
+    # A still picture sends nothing either way, so only these two tell the paths apart.
+    for setting in ("default", "cover"):
         goal("X11, %s: own MIT-SHM image against SDL's window surface" % SETTING_TITLES[setting],
              ratio(median(rows, "x11", "brelvo " + setting),
                    median(rows, "x11", "surface " + setting)), 1.0, "×")
