@@ -2,7 +2,9 @@
  * sleeps to the same absolute deadlines as brelvo's pacer and does nothing else,
  * no window, no drawing. run_bench.sh measures it beside the still picture, so
  * that a ratio goal can be read against what waking alone costs here.
- * On SIGTERM it prints the same "presented N frames in T ms" line as the others.
+ * After its first wake it says "floor: first present", as the plain spinner says
+ * its own, so that a bench can start counting there; on SIGTERM it prints the
+ * same "presented N frames in T ms" line as the others.
  */
 #define _POSIX_C_SOURCE 200809L
 #include <signal.h>
@@ -35,10 +37,13 @@ int main(void) {
         const int64_t deadline = origin + (frames + 1) * periodNs;
         struct timespec when = {(time_t)(deadline / 1000000000), (long)(deadline % 1000000000)};
         if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, NULL) != 0) continue;
-        ++frames;
+        if (++frames == 1) {
+            printf("floor: first present\n");
+            fflush(stdout);
+        }
     }
     /* Timed like the others: from the first pass to the last, frames - 1 intervals. */
     const double spanMs = frames > 1 ? (double)(frames - 1) * (double)periodNs / 1e6 : 0.0;
-    printf("presented %lld frames in %.1f ms\n", (long long)frames, spanMs);
+    printf("presented %lld frames in %.0f ms\n", (long long)frames, spanMs);
     return 0;
 }

@@ -4,21 +4,29 @@
 # micro-benchmarks. Prints markdown tables of medians and ratios.
 #
 # Usage: bench/run_bench.sh [--runs N] [--seconds S] [--build-dir DIR] [--no-micro]
-#   --runs N       runs of each program in each setting (default 5)
+#        bench/run_bench.sh --all [--runs N] [--seconds S] [--only SECTIONS]
+#   --runs N       runs of each program in each setting (default 5; 3 with --all)
 #   --seconds S    length of each run (default 10)
 #   --build-dir    where to configure and build (default <checkout>/build-bench)
 #   --no-micro     skip the drawing micro-benchmarks
 #   --raw FILE     also keep the per-run figures (tab-separated) in FILE
+#   --all          every platform side by side instead (bench/all_bench.py): the
+#                  floor, the plain spinner, brelvo on X11, on Wayland (headless
+#                  sway), under Wine and in headless Chromium, in one table
+#   --only LIST    with --all, only these of x11,wayland,wine,web
 # Settings: the defaults, the picture covering the area (32 and 16 bits), and a
 # still picture (turn step 0). Needs the project's build dependencies; installs
-# Xvfb and libxdamage-dev with apt-get when they are missing. The X server's own
-# CPU is measured and reported alone and together with each program's.
+# Xvfb and libxdamage-dev with apt-get when they are missing (with --all, what
+# every platform needs, as ./test.sh does). The X server's own CPU is measured
+# and reported alone and together with each program's.
 set -euo pipefail
 
-runs=5
+runs=""
 seconds=10
 micro=1
 raw=""
+all=0
+only=""
 checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$checkout/build-bench"
 while [[ $# -gt 0 ]]; do
@@ -28,11 +36,43 @@ while [[ $# -gt 0 ]]; do
     --build-dir) build=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
     --raw) raw=$2; shift 2 ;;
+    --all) all=1; shift ;;
+    --only) only=$2; shift 2 ;;
     *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
 
 say() { echo "[bench] $*" >&2; }
+
+if [[ $all -eq 1 ]]; then
+    # shellcheck source=../tools/ensure_packages.sh
+    source "$checkout/tools/ensure_packages.sh"
+    ensure_packages "${BUILD_PACKAGES[@]}" xvfb xdotool evilwm x11-utils x11-xserver-utils \
+        util-linux sway xwayland libxkbcommon-dev mingw-w64 wine wine64 \
+        "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" >&2
+    win="$checkout/build-bench-win"
+    web="$checkout/build-bench-web"
+    say "building the Linux programs in $build, brelvo.exe in $win and the page in $web"
+    cmake -S "$checkout" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRELVO_BENCH=ON \
+        -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$build" --target brelvo reference_spinner floor_waker bench_virtual_keyboard \
+        -j"$(nproc)" >/dev/null
+    cmake -S "$checkout" -B "$win" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    cmake --build "$win" --target brelvo -j"$(nproc)" >/dev/null
+    cmake -S "$checkout" -B "$web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/emscripten.cmake" >/dev/null
+    cmake --build "$web" -j"$(nproc)" >/dev/null
+    export BRELVO_BIN="$build/src/brelvo" BRELVO_TOOLS_DIR="$build/bench/tools"
+    export BRELVO_REFERENCE_BIN="$build/bench/reference_spinner"
+    export BRELVO_FLOOR_BIN="$build/bench/floor_waker"
+    export BRELVO_WIN_BIN="$win/src/brelvo.exe" WINEPREFIX="$win/wineprefix" WINEDEBUG=-all
+    export BRELVO_WEB_DIR="$web/page" PYTHONDONTWRITEBYTECODE=1
+    # Debian's python3, which has the browser driver's websocket module.
+    exec /usr/bin/python3 "$checkout/bench/all_bench.py" --runs "${runs:-3}" --seconds "$seconds" \
+        ${only:+--only "$only"}
+fi
+runs=${runs:-5}
 
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)

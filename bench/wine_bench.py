@@ -7,10 +7,12 @@ the plain SDL2 spinner (bench/reference_spinner.c) runs in turn with them, so
 brelvo.exe's cost can be set against it from the same run.
 
 Each run: start the program, wait for "first present" in its log, read the CPU
-times of every process concerned from /proc/<pid>/stat, wait a fixed interval,
-read them again, then end the program with Escape; the frames come from the
-log's closing "presented N frames in T ms" line. The two programs alternate, so
-drift in the machine's load is shared. Not a test: nothing here passes or fails.
+times of every process concerned (each process's own CPU clock, in
+nanoseconds), wait a fixed interval, read them again, then end the program with
+Escape; the frames come from the log's closing "presented N frames in T ms"
+line. The two programs alternate, so drift in the machine's load is shared. Not
+a test: nothing here passes or fails. bench/all_bench.py measures the other
+platforms the same way, with the functions here.
 
 Needs BRELVO_BIN, BRELVO_WIN_BIN, BRELVO_REFERENCE_BIN and WINEPREFIX in the
 environment (see run_wine_bench.sh, which builds the programs and sets them).
@@ -31,7 +33,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
 import harness as h  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
 # The harness also knows the Wayland target; this bench sets Wine against X11.
 BENCHED = (h.LINUX, h.WINE)
 SETTINGS = {
@@ -42,12 +43,30 @@ SETTINGS = {
 
 
 def cpu_seconds(pid):
+    """The process's CPU time, all its threads, live and ended: its CPU clock
+    (clock_getcpuclockid's number for it), which counts in nanoseconds where
+    /proc/<pid>/stat counts in ticks; 0 once it has gone."""
     try:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
+        return time.clock_gettime(((~pid) << 3) | 2)
     except OSError:
         return 0.0
-    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def voluntary_switches(pid):
+    """How often the process's threads have gone to sleep and been woken."""
+    total = 0
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return 0
+    for task in tasks:
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                total += int(re.search(r"^voluntary_ctxt_switches:\s+(\d+)", f.read(),
+                                       re.M).group(1))
+        except (OSError, AttributeError):
+            pass
+    return total
 
 
 def peak_rss_kb(pid):
@@ -74,14 +93,19 @@ def wine_processes(prefix):
 
 
 def cpu_spent(groups, seconds):
-    """CPU seconds each group of processes spends over the next `seconds`, and the
-    interval as measured."""
+    """CPU seconds each group of processes spends over the next `seconds`, the
+    interval as measured, and (as "wakes") how often the group "program"'s first
+    process woke in it."""
+    program = groups["program"][0]
+    woken = voluntary_switches(program)
     before = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
     started = time.monotonic()
     time.sleep(seconds)
     elapsed = time.monotonic() - started
     after = {g: sum(cpu_seconds(p) for p in pids) for g, pids in groups.items()}
-    return {g: after[g] - before[g] for g in groups}, elapsed
+    spent = {g: after[g] - before[g] for g in groups}
+    spent["wakes"] = voluntary_switches(program) - woken
+    return spent, elapsed
 
 
 def per_pass(spent, elapsed, frames, loop_ms, rss_kb):
@@ -89,19 +113,26 @@ def per_pass(spent, elapsed, frames, loop_ms, rss_kb):
     in the interval."""
     passes = (frames - 1) / (loop_ms / 1000.0)
     in_interval = passes * elapsed
-    result = {"passes_per_s": passes, "rss_mb": rss_kb / 1024.0}
+    result = {"passes_per_s": passes, "rss_mb": rss_kb / 1024.0,
+              "wakes_per_s": spent.pop("wakes") / elapsed}
     for group, seconds in spent.items():
         result[group] = seconds / in_interval * 1000.0
     return result
 
 
-def measure(display, target, args, seconds, xvfb_pid):
-    run = h.Run(display, args, h.SPINNER_PICTURE, target=target)
+def measure(display, target, args, seconds, server_pids, env=None, settle=0.0):
+    """One run of brelvo (target LINUX, WINE or the Wayland one) on display, whose
+    server's processes are server_pids: CPU ms per pass of the program, of Wine's
+    processes and of the server, over `seconds` from `settle` seconds after the
+    first present. env adds to the program's environment."""
+    run = target.make_run(display, args, h.SPINNER_PICTURE, None)
+    run.env.update(env or {})
     try:
         target.attach(display)
         run.start()
         run.wait_for_window(timeout=60)
         run.wait_for_log_line(r"^first present$", timeout=60)
+        time.sleep(settle)
         program = run.process.pid
         wine = {}
         if target is h.WINE:
@@ -115,7 +146,7 @@ def measure(display, target, args, seconds, xvfb_pid):
             "winedevice": [pid for pid, name in wine.items() if name.startswith("winedevice")],
             "other Wine processes": [pid for pid, name in wine.items()
                                      if not name.startswith(("wineserver", "winedevice"))],
-            "X server": [xvfb_pid],
+            "server": list(server_pids),
         }
         spent, elapsed = cpu_spent(groups, seconds)
         rss = peak_rss_kb(program)
@@ -129,28 +160,31 @@ def measure(display, target, args, seconds, xvfb_pid):
     result = per_pass(spent, elapsed, frames, loop_ms, rss)
     result["all"] = sum(result[g] for g in groups)
     result["program, wineserver, X server"] = sum(
-        result[g] for g in ("program", "wineserver", "X server"))
+        result[g] for g in ("program", "wineserver", "server"))
     return result
 
 
-def measure_reference(display, args, seconds, xvfb_pid):
-    """The plain spinner, counted the way measure() counts brelvo."""
+def measure_program(command, env, seconds, server_pids, settle=0.0):
+    """A program that says "first present" on its output and, when sent SIGTERM,
+    "presented N frames in T ms" (the plain spinner, bench/floor_waker.c),
+    counted the way measure() counts brelvo. "{picture}" in the command stands
+    for the bench's picture."""
     with tempfile.TemporaryDirectory(prefix="brelvo-wine-bench-") as folder:
         picture = os.path.join(folder, "brelvo.bmp")
         with open(picture, "wb") as f:
             f.write(h.SPINNER_PICTURE.bmp())
-        command = [os.environ["BRELVO_REFERENCE_BIN"]] + [str(a) for a in args]
-        process = subprocess.Popen(command + ["--picture", picture], env=display.env(),
+        process = subprocess.Popen([a.replace("{picture}", picture) for a in command], env=env,
                                    stdout=subprocess.PIPE, text=True)
         try:
             said = ""
             while "first present" not in said:
                 line = process.stdout.readline()
                 if not line:
-                    raise RuntimeError("the plain spinner ended before its first present: %r"
-                                       % said)
+                    raise RuntimeError("%s ended before its first present: %r"
+                                       % (command[0], said))
                 said += line
-            spent, elapsed = cpu_spent({"program": [process.pid], "X server": [xvfb_pid]},
+            time.sleep(settle)
+            spent, elapsed = cpu_spent({"program": [process.pid], "server": list(server_pids)},
                                        seconds)
             rss = peak_rss_kb(process.pid)
             process.send_signal(signal.SIGTERM)
@@ -161,10 +195,21 @@ def measure_reference(display, args, seconds, xvfb_pid):
                 process.wait()
     found = re.search(h.PRESENTED, said)
     if process.returncode != 0 or not found or int(found.group(1)) < 2:
-        raise RuntimeError("the plain spinner ended with %d: %r" % (process.returncode, said))
+        raise RuntimeError("%s ended with %d: %r" % (command[0], process.returncode, said))
     result = per_pass(spent, elapsed, int(found.group(1)), int(found.group(2)), rss)
-    result["program, X server"] = result["program"] + result["X server"]
+    result["program, X server"] = result["program"] + result["server"]
     return result
+
+
+def reference_command(args):
+    """The plain spinner at these settings, on the bench's picture."""
+    return ([os.environ["BRELVO_REFERENCE_BIN"]] + [str(a) for a in args]
+            + ["--picture", "{picture}"])
+
+
+def measure_reference(display, args, seconds, xvfb_pid):
+    """The plain spinner on an X display, counted the way measure() counts brelvo."""
+    return measure_program(reference_command(args), display.env(), seconds, [xvfb_pid])
 
 
 def fmt(value, digits=3):
@@ -183,12 +228,12 @@ def main():
         with h.Display(screen, wm=True) as display:
             xvfb = display._xvfb.pid
             for target in BENCHED:  # one unrecorded warm-up each: caches, Wine's start
-                measure(display, target, [], 1.0, xvfb)
+                measure(display, target, [], 1.0, [xvfb])
             for run in range(options.runs):
                 order = list(BENCHED) if run % 2 == 0 else list(reversed(BENCHED))
                 for setting, args in SETTINGS.items():
                     for target in order:
-                        figures = measure(display, target, args, options.seconds, xvfb)
+                        figures = measure(display, target, args, options.seconds, [xvfb])
                         results.setdefault((screen, setting, target.name), []).append(figures)
                         print("[bench] %s %s %s run %d: %.3f ms program, %.2f passes/s"
                               % (screen, setting, target.name, run + 1, figures["program"],
@@ -208,7 +253,7 @@ def main():
         ("CPU ms per frame: wineserver", "wineserver", 3),
         ("CPU ms per frame: winedevice.exe", "winedevice", 3),
         ("CPU ms per frame: Wine's other processes", "other Wine processes", 3),
-        ("CPU ms per frame: the X server", "X server", 3),
+        ("CPU ms per frame: the X server", "server", 3),
         ("CPU ms per frame: the program, wineserver and the X server",
          "program, wineserver, X server", 3),
         ("CPU ms per frame: all of these", "all", 3),
@@ -250,7 +295,7 @@ def main():
             ratio = ours / reference if ours is not None and reference else None
             print("| %s | %s | %s | %s |" % (title, fmt(ours), fmt(reference), fmt(ratio, 2)))
     print()
-    print("CPU from /proc/<pid>/stat (10 ms ticks) over the interval, per pass run in it. "
+    print("CPU from each process's CPU clock over the interval, per pass run in it. "
           "Wine's other processes are its desktop and service processes; its device process "
           "(winedevice.exe) is listed apart.")
 

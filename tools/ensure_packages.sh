@@ -17,7 +17,7 @@ ensure_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
-                libxrandr-dev libwayland-dev wayland-protocols python3)
+                libxext-dev libxrandr-dev libwayland-dev wayland-protocols python3)
 
 # What building the web page needs (emscripten brings node and clang with it),
 # and what testing it in a real browser needs beside that.

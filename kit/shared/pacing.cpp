@@ -10,8 +10,10 @@ namespace {
 FramePacer g_pacer;
 }  // namespace
 
+void SetPacing(double refreshHz) { g_pacer = MakeFramePacer(refreshHz); }
+
 void StartPacing(double refreshHz) {
-    g_pacer = MakeFramePacer(refreshHz);
+    SetPacing(refreshHz);
     KitLog("pacing: one present every %.3f ms on the monotonic clock", g_pacer.periodNs / 1e6);
 }
 
@@ -20,3 +22,8 @@ int64_t NextFrameDeadlineNs() { return NextDeadline(g_pacer, PlatformMonotonicNs
 void WaitForFrameDeadline() { PlatformSleepUntilNs(NextFrameDeadlineNs()); }
 
 void RestartPacing() { g_pacer.started = false; }
+
+void PaceFromNow() {
+    RestartPacing();
+    NextFrameDeadlineNs();  // a fresh schedule's first deadline is now
+}

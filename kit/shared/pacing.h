@@ -7,6 +7,10 @@
 // A new schedule at refreshHz (60 when unknown or absurd); logs the period.
 void StartPacing(double refreshHz);
 
+// The same without the log line, for a platform that paces this way only in
+// passes that show nothing and says how it paces in its own words.
+void SetPacing(double refreshHz);
+
 // Sleeps until the present now being made is due.
 void WaitForFrameDeadline();
 
@@ -16,3 +20,7 @@ int64_t NextFrameDeadlineNs();
 
 // The next present starts a new schedule instead of catching up (after a hold).
 void RestartPacing();
+
+// The present now being made is due now, however the platform waited for it:
+// the schedule goes on one period at a time from here.
+void PaceFromNow();

@@ -1,6 +1,9 @@
 // Present on Wayland; see present.h. Every buffer keeps what it showed, so only
 // what changed since a buffer was last sent is copied into it; the black border
-// is written once, when a buffer is made.
+// is written once, when a buffer is made. A pass with nothing to show commits
+// nothing, so the compositor has no work for it: it waits on the shared pacer
+// instead of a frame callback, and the next change goes out at once and asks
+// for a callback again.
 #include "present.h"
 
 #include <sys/mman.h>
@@ -53,8 +56,9 @@ struct PresentState {
     bool wholeDue = true;  // the buffer shown before was not a frame (black, or another size)
     ShmBuffer buffers[kMaxBuffers];
     wl_callback* frameCallback = nullptr;
-    bool onPacer = false;  // the last frame waited for the pacer, not a callback
+    bool onPacer = false;  // the compositor stopped calling back: the pacer until it does
     bool pacerStarted = false;
+    bool sentLastPass = false;  // the last pass committed a frame and asked for its callback
 };
 
 PresentState g;
@@ -210,32 +214,34 @@ namespace {
 // In step with the compositor: the previous frame's callback first. Where none
 // comes, the shared pacer keeps the rate, and the log says so on each switch;
 // every frame still asks for a callback, and the first that comes back hands
-// the pace to the compositor again (FrameDone).
-void WaitForTurn() {
+// the pace to the compositor again (FrameDone). A pass after one that sent
+// nothing has no callback to wait for: the pacer times it, on the schedule set
+// when the last callback came, so a still picture costs the compositor nothing.
+void WaitForTurn(bool sendsNothing) {
     if (g.onPacer) {
         WaitForEvents(0);
-        if (g.onPacer) {
-            ForgetFrameCallback();
-            WaitForFrameDeadline();
-            return;
-        }
-    }
-    if (g.frameCallback != nullptr &&
-        !DispatchUntil([] { return g.frameCallback == nullptr; }, kFrameCallbackWaitMs)) {
-        if (g_wl.signalled || g_wl.failed) return;  // ending: no frame is due
-        if (g.frameCallback != nullptr) {
-            wl_callback_destroy(g.frameCallback);
-            g.frameCallback = nullptr;
-        }
-        if (!g.onPacer) {
-            KitLog("pacing: no frame callback from the compositor within %d ms; the pacer "
-                   "until one comes", kFrameCallbackWaitMs);
-            if (!g.pacerStarted) StartPacing(g.refreshHz);
-            g.pacerStarted = true;
-            g.onPacer = true;
-        }
+        if (!g.onPacer) return;  // the callback of the last frame just came
+        ForgetFrameCallback();
         WaitForFrameDeadline();
+        return;
     }
+    if (!g.sentLastPass) {
+        WaitForFrameDeadline();  // at once for the first frame and after a hold
+        return;
+    }
+    if (g.frameCallback == nullptr ||
+        DispatchUntil([] { return g.frameCallback == nullptr; }, kFrameCallbackWaitMs)) {
+        if (sendsNothing) PaceFromNow();  // the compositor's frame is the schedule's start
+        return;
+    }
+    if (g_wl.signalled || g_wl.failed) return;  // ending: no frame is due
+    ForgetFrameCallback();
+    KitLog("pacing: no frame callback from the compositor within %d ms; the pacer "
+           "until one comes", kFrameCallbackWaitMs);
+    if (!g.pacerStarted) StartPacing(g.refreshHz);
+    g.pacerStarted = true;
+    g.onPacer = true;
+    WaitForFrameDeadline();
 }
 
 int Send(ShmBuffer& b, const FrameRect& changed) {
@@ -256,6 +262,7 @@ int Send(ShmBuffer& b, const FrameRect& changed) {
     }
     wl_surface_commit(g.surface);
     b.busy = true;
+    g.sentLastPass = true;
     WaitForEvents(0);  // sends it
     return g_wl.failed ? -1 : 0;
 }
@@ -270,6 +277,7 @@ void OpenShmPresent(wl_surface* surface, PixelFormat format, double refreshHz) {
     const int bytes = BytesPerPixel(format);
     g.own.assign(static_cast<size_t>(kWidth) * kHeight * static_cast<size_t>(bytes), 0);
     g.back = Framebuffer{g.own.data(), kWidth, kHeight, kWidth * bytes, format};
+    SetPacing(refreshHz);  // for passes with nothing to show
     KitLog("pacing: in step with the compositor's frame callbacks");
 }
 
@@ -305,7 +313,12 @@ bool ShowBlack() {
 int PresentChanged(const FrameRect& changed) {
     if (g.surface == nullptr) return -1;
     if (!g.planned) Plan();
-    WaitForTurn();
+    const bool nothing = IsEmpty(changed) && !g.wholeDue;
+    WaitForTurn(nothing);
+    if (nothing) {
+        g.sentLastPass = false;
+        return g_wl.failed ? -1 : 0;
+    }
     // A buffer sent before holds an older frame: whatever changed since it went
     // is copied into it too. The compositor compares with the buffer shown last,
     // so only this frame's change is damage.

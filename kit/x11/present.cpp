@@ -1,20 +1,26 @@
-// Present: showing the back buffer once per display refresh, by one of two paths
-// chosen at initialise from what the platform really offers.
+// Present: showing the back buffer once per display refresh, by one of three
+// paths chosen at initialise from what the platform really offers.
 //  - Renderer: an accelerated OpenGL renderer whose buffer swap waits for the
 //    vertical blank. The back buffer is ours and goes up as a streaming texture.
-//  - Surface: the window's own software framebuffer (no OpenGL at all), paced by
-//    absolute deadlines on the monotonic clock (kit/shared/pacing.h). Only the
-//    part of the frame that changed goes to the X server, unless the window may
-//    not show the last frame (an expose, a hold, a new plan). The back buffer is the window
-//    surface itself when its format and size are the screen's; otherwise it is
-//    ours and is converted (16-bit drawing on a 32-bit X screen) and scaled by a
-//    whole factor (full screen on a larger desktop) into the surface.
+//  - MIT-SHM: an image of our own in memory shared with the X server
+//    (shm_image.h), sent without waiting for the server, paced by absolute
+//    deadlines on the monotonic clock (kit/shared/pacing.h).
+//  - Surface: SDL's window surface, paced the same way, where the server cannot
+//    share memory with us (a remote display, no MIT-SHM); SDL waits for the server
+//    after each update.
+// On the last two only the part of the frame that changed goes to the X server,
+// unless the window may not show the last frame (an expose, a hold, a new plan).
+// The back buffer is the image or surface itself when its format and size are the
+// screen's; otherwise it is ours and is converted (16-bit drawing on a 32-bit X
+// screen) and scaled by a whole factor (full screen on a larger desktop) into it,
+// centred on black.
 // Leaves out the window and its events (window.cpp), drawing, and the frame count
 // and hold that every platform's Present shares (kit/shared/presenting.cpp).
 #include "present.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +28,7 @@
 #include "../platform.h"
 #include "kit_log.h"
 #include "pacing.h"
+#include "shm_image.h"
 #include "x11_connection.h"
 #include "x11_platform.h"
 
@@ -30,22 +37,32 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-enum class Path { None, Renderer, Surface };
+enum class Path { None, Renderer, Shm, Surface };
+
+// What frames are converted into: the window surface or our MIT-SHM image.
+struct Target {
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+};
 
 struct PresentState {
     Path path = Path::None;
     SDL_Window* window = nullptr;
     PixelFormat format = PixelFormat::Xrgb8888;
     Framebuffer back;
-    std::vector<uint8_t> own;  // the back buffer when it is not the window surface
+    std::vector<uint8_t> own;  // the back buffer when it is not the target itself
 
-    // Surface path.
-    SDL_Surface* surface = nullptr;
-    bool surfaceStale = false;
+    // MIT-SHM and surface paths.
+    Target target;
+    bool targetStale = false;  // the window's size changed: a new image or surface first
     bool direct = false;
     int scale = 1;
     int offsetX = 0;
     int offsetY = 0;
+    SDL_Surface* surface = nullptr;       // surface path
     SDL_Surface* ownAsSurface = nullptr;  // for SDL's blitter, when no fast path fits
 
     // Renderer path.
@@ -107,14 +124,14 @@ void ConvertRow(const Src* src, Dst* dst, int width, int scale, int dxFirst, int
     }
 }
 
-// The frame's rectangle `part` into the surface, scaled and placed.
+// The frame's rectangle `part` into the target, scaled and placed.
 template <typename Src, typename Dst, typename Convert>
-void ConvertFrame(SDL_Surface* surface, const FrameRect& part, Convert convert) {
+void ConvertFrame(const Target& target, const FrameRect& part, Convert convert) {
     const auto* base = static_cast<const uint8_t*>(g.back.pixels);
-    auto* out = static_cast<uint8_t*>(surface->pixels);
+    uint8_t* out = target.pixels;
     // The destination columns the part lands on, for copying a row down.
     const int dxBegin = std::max(0, g.offsetX + part.x0 * g.scale);
-    const int dxEnd = std::min(surface->w, g.offsetX + part.x1 * g.scale);
+    const int dxEnd = std::min(target.width, g.offsetX + part.x1 * g.scale);
     if (dxBegin >= dxEnd) return;
     const size_t copyOffset = static_cast<size_t>(dxBegin) * sizeof(Dst);
     const size_t copyBytes = static_cast<size_t>(dxEnd - dxBegin) * sizeof(Dst);
@@ -123,45 +140,59 @@ void ConvertFrame(SDL_Surface* surface, const FrameRect& part, Convert convert) 
         int written = -1;
         for (int i = 0; i < g.scale; ++i) {
             const int dy = dyFirst + i;
-            if (dy < 0 || dy >= surface->h) continue;
-            uint8_t* row = out + static_cast<ptrdiff_t>(dy) * surface->pitch;
+            if (dy < 0 || dy >= target.height) continue;
+            uint8_t* row = out + static_cast<ptrdiff_t>(dy) * target.pitch;
             if (written < 0) {
                 const uint8_t* source = base + static_cast<ptrdiff_t>(y) * g.back.pitch;
                 ConvertRow(reinterpret_cast<const Src*>(source), reinterpret_cast<Dst*>(row),
-                           surface->w, g.scale, g.offsetX, part.x0, part.x1, convert);
+                           target.width, g.scale, g.offsetX, part.x0, part.x1, convert);
                 written = dy;
             } else {
                 std::memcpy(row + copyOffset,
-                            out + static_cast<ptrdiff_t>(written) * surface->pitch + copyOffset,
+                            out + static_cast<ptrdiff_t>(written) * target.pitch + copyOffset,
                             copyBytes);
             }
         }
     }
 }
 
+// True when a fast path handles drawing in `from` converted to `to`.
+bool HasFastPath(PixelFormat from, Uint32 to) {
+    return to == SDL_PIXELFORMAT_RGB888 || to == SDL_PIXELFORMAT_ARGB8888 ||
+           (to == SdlFormat(from) && BytesPerPixel(from) == 2) ||
+           (to == SDL_PIXELFORMAT_RGB555 && from == PixelFormat::Rgb565);
+}
+
 // True when a fast path handled it.
-bool ConvertFast(SDL_Surface* surface, const FrameRect& part) {
-    const Uint32 dst = surface->format->format;
+bool ConvertFast(const Target& target, const FrameRect& part) {
+    const Uint32 dst = target.format;
     const bool to32 = dst == SDL_PIXELFORMAT_RGB888 || dst == SDL_PIXELFORMAT_ARGB8888;
     const uint32_t alpha = dst == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0u;
     if (to32) {
         switch (g.format) {
             case PixelFormat::Xrgb8888:
-                ConvertFrame<uint32_t, uint32_t>(surface, part,
+                ConvertFrame<uint32_t, uint32_t>(target, part,
                                                  [=](uint32_t p) { return p | alpha; });
                 return true;
             case PixelFormat::Rgb565:
-                ConvertFrame<uint16_t, uint32_t>(surface, part,
+                ConvertFrame<uint16_t, uint32_t>(target, part,
                                                  [=](uint16_t p) { return From565(p) | alpha; });
                 return true;
             case PixelFormat::Rgb555:
-                ConvertFrame<uint16_t, uint32_t>(surface, part,
+                ConvertFrame<uint16_t, uint32_t>(target, part,
                                                  [=](uint16_t p) { return From555(p) | alpha; });
                 return true;
         }
     }
     if (dst == SdlFormat(g.format) && BytesPerPixel(g.format) == 2) {
-        ConvertFrame<uint16_t, uint16_t>(surface, part, [](uint16_t p) { return p; });
+        ConvertFrame<uint16_t, uint16_t>(target, part, [](uint16_t p) { return p; });
+        return true;
+    }
+    if (dst == SDL_PIXELFORMAT_RGB555 && g.format == PixelFormat::Rgb565) {
+        // Green loses its lowest bit, as a 16-bit frame shows on a 15-bit screen.
+        ConvertFrame<uint16_t, uint16_t>(target, part, [](uint16_t p) {
+            return static_cast<uint16_t>(((p >> 1) & 0x7FE0) | (p & 0x1F));
+        });
         return true;
     }
     return false;
@@ -175,7 +206,9 @@ SDL_Rect OnSurface(const FrameRect& part) {
 
 bool ConvertIntoSurface(SDL_Surface* surface, const FrameRect& part) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    bool done = ConvertFast(surface, part);
+    const Target target{static_cast<uint8_t*>(surface->pixels), surface->w, surface->h,
+                        surface->pitch, surface->format->format};
+    bool done = ConvertFast(target, part);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!done && g.ownAsSurface != nullptr) {
         SDL_Rect from{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
@@ -185,7 +218,60 @@ bool ConvertIntoSurface(SDL_Surface* surface, const FrameRect& part) {
     return done;
 }
 
-// ---- The surface path -------------------------------------------------------------
+// ---- The MIT-SHM and surface paths --------------------------------------------------
+
+// How the frame lands on a target of this size: scaled by the largest whole
+// factor that fits and centred; drawn into directly where the target is the
+// frame's own size and format and may be written at any time.
+void Place(const Target& target, bool writable) {
+    g.target = target;
+    g.targetStale = false;
+    g.scale = std::max(1, std::min(target.width / kWidth, target.height / kHeight));
+    g.offsetX = (target.width - kWidth * g.scale) / 2;
+    g.offsetY = (target.height - kHeight * g.scale) / 2;
+    g.direct = target.width == kWidth && target.height == kHeight && writable &&
+               target.format == SdlFormat(g.format);
+    g.wholeDue = true;
+    if (g.ownAsSurface != nullptr) {
+        SDL_FreeSurface(g.ownAsSurface);
+        g.ownAsSurface = nullptr;
+    }
+    if (g.direct) {
+        g.own.clear();
+        g.own.shrink_to_fit();
+        g.back = Framebuffer{target.pixels, kWidth, kHeight, target.pitch, g.format};
+    } else {
+        UseOwnBackBuffer();
+    }
+}
+
+void LogPlan(const char* path) {
+    if (g.direct)
+        KitLog("present path: %s %d x %d %s, drawn into directly", path, g.target.width,
+               g.target.height, SDL_GetPixelFormatName(g.target.format));
+    else
+        KitLog("present path: %s %d x %d %s, drawn in %s and converted, scale %d at (%d, %d)",
+               path, g.target.width, g.target.height, SDL_GetPixelFormatName(g.target.format),
+               FormatName(g.format), g.scale, g.offsetX, g.offsetY);
+}
+
+// An image of the window's size; fresh shared memory is zero, so the border is black.
+bool PlanShm(std::string* whyNot) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(g.window, &width, &height);
+    ShmImage image;
+    if (!OpenShmImage(g.window, width, height, &image, whyNot)) return false;
+    if (!HasFastPath(g.format, image.format)) {
+        CloseShmImage();
+        *whyNot = std::string("no conversion from ") + FormatName(g.format) + " to " +
+                  SDL_GetPixelFormatName(image.format);
+        return false;
+    }
+    Place(Target{image.pixels, image.width, image.height, image.pitch, image.format}, true);
+    LogPlan("own MIT-SHM image");
+    return true;
+}
 
 // Fetches the window surface and decides how the back buffer reaches it.
 bool PlanSurface() {
@@ -195,40 +281,22 @@ bool PlanSurface() {
         return false;
     }
     g.surface = surface;
-    g.surfaceStale = false;
-    g.scale = std::max(1, std::min(surface->w / kWidth, surface->h / kHeight));
-    g.offsetX = (surface->w - kWidth * g.scale) / 2;
-    g.offsetY = (surface->h - kHeight * g.scale) / 2;
-    g.direct = surface->w == kWidth && surface->h == kHeight && !SDL_MUSTLOCK(surface) &&
-               surface->format->format == SdlFormat(g.format);
-    g.wholeDue = true;
-    if (g.ownAsSurface != nullptr) {
-        SDL_FreeSurface(g.ownAsSurface);
-        g.ownAsSurface = nullptr;
+    Place(Target{static_cast<uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch,
+                 surface->format->format},
+          !SDL_MUSTLOCK(surface));
+    if (!g.direct) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        g.ownAsSurface = SDL_CreateRGBSurfaceWithFormatFrom(
+            g.own.data(), kWidth, kHeight, 8 * BytesPerPixel(g.format), g.back.pitch,
+            SdlFormat(g.format));
     }
-    if (g.direct) {
-        g.own.clear();
-        g.own.shrink_to_fit();
-        g.back = Framebuffer{static_cast<uint8_t*>(surface->pixels), kWidth, kHeight,
-                             surface->pitch, g.format};
-        KitLog("present path: window surface %d x %d %s, drawn into directly", surface->w,
-               surface->h, SDL_GetPixelFormatName(surface->format->format));
-        return true;
-    }
-    UseOwnBackBuffer();
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    g.ownAsSurface = SDL_CreateRGBSurfaceWithFormatFrom(g.own.data(), kWidth, kHeight,
-                                                        8 * BytesPerPixel(g.format), g.back.pitch,
-                                                        SdlFormat(g.format));
-    KitLog("present path: window surface %d x %d %s, drawn in %s and converted, scale %d at "
-           "(%d, %d)",
-           surface->w, surface->h, SDL_GetPixelFormatName(surface->format->format),
-           FormatName(g.format), g.scale, g.offsetX, g.offsetY);
+    LogPlan("window surface");
     return true;
 }
 
-// After a size change: fetch the new surface, carrying the frame drawn so far over.
-bool ReplanSurface() {
+// After a size change: a new image or surface, carrying the frame drawn so far over.
+// Where no image of the new size can be had, the window surface takes over.
+bool Replan() {
     std::vector<uint8_t> frame;
     const size_t rowBytes =
         static_cast<size_t>(kWidth) * static_cast<size_t>(BytesPerPixel(g.format));
@@ -238,7 +306,12 @@ bool ReplanSurface() {
             std::memcpy(frame.data() + rowBytes * static_cast<size_t>(y),
                         g.back.pixels + static_cast<ptrdiff_t>(y) * g.back.pitch, rowBytes);
     }
-    if (!PlanSurface()) return false;
+    std::string why;
+    if (g.path == Path::Shm && !PlanShm(&why)) {
+        KitLog("own MIT-SHM image not used: %s", why.c_str());
+        g.path = Path::Surface;
+    }
+    if (g.path == Path::Surface && !PlanSurface()) return false;
     if (!frame.empty())
         for (int y = 0; y < kHeight; ++y)
             std::memcpy(g.back.pixels + static_cast<ptrdiff_t>(y) * g.back.pitch,
@@ -246,8 +319,34 @@ bool ReplanSurface() {
     return true;
 }
 
+// Where the frame's rectangle lands, within the target; empty when it falls outside.
+SDL_Rect OnTarget(const FrameRect& part) {
+    const SDL_Rect where = OnSurface(part);
+    const SDL_Rect all{0, 0, g.target.width, g.target.height};
+    SDL_Rect inside{};
+    if (!SDL_IntersectRect(&where, &all, &inside)) return SDL_Rect{};
+    return inside;
+}
+
+// The frame goes out as soon as it is drawn, and the sleep to the next pass's
+// deadline follows: by its end the server has long read the image, so the wait
+// for that before the program draws into it again costs one read, not a wake.
+int PresentShm(const FrameRect& changed) {
+    const bool whole = g.wholeDue;
+    const FrameRect part = whole ? WholeFrame(kWidth, kHeight) : changed;
+    if (!IsEmpty(part)) {
+        if (!g.direct) ConvertFast(g.target, part);
+        const SDL_Rect where = whole ? SDL_Rect{0, 0, g.target.width, g.target.height}
+                                     : OnTarget(part);
+        if (where.w > 0 && where.h > 0) PutShmImage(where.x, where.y, where.w, where.h);
+    }
+    g.wholeDue = false;
+    SleepWatchingConnections(NextFrameDeadlineNs());
+    FinishShmPuts();
+    return 0;
+}
+
 int PresentSurface(const FrameRect& changed) {
-    if (g.surfaceStale && !ReplanSurface()) return -1;
     const bool whole = g.wholeDue;
     const FrameRect part = whole ? WholeFrame(kWidth, kHeight) : changed;
     if (!g.direct && !IsEmpty(part) && !ConvertIntoSurface(g.surface, part)) return -1;
@@ -257,10 +356,8 @@ int PresentSurface(const FrameRect& changed) {
         result = SDL_UpdateWindowSurface(g.window);
     } else if (!IsEmpty(part)) {
         // Only what changed: the rest of the window already shows this frame.
-        SDL_Rect where = OnSurface(part);
-        SDL_Rect inside{};
-        const SDL_Rect all{0, 0, g.surface->w, g.surface->h};
-        if (SDL_IntersectRect(&where, &all, &inside))
+        const SDL_Rect inside = OnTarget(part);
+        if (inside.w > 0 && inside.h > 0)
             result = SDL_UpdateWindowSurfaceRects(g.window, &inside, 1);
     }
     g.wholeDue = result != 0;
@@ -357,20 +454,30 @@ bool OpenRendererPresent(SDL_Window* window, PixelFormat format) {
     return true;
 }
 
+// Our own MIT-SHM image where the server can share memory with us, otherwise the
+// window surface. BRELVO_X11_PRESENT=surface asks for the window surface anyway,
+// to set the two side by side (bench/run_bench.sh).
 bool OpenSurfacePresent(SDL_Window* window, PixelFormat format, double refreshHz) {
     g = PresentState{};
-    g.path = Path::Surface;
+    g.path = Path::Shm;
     g.window = window;
     g.format = format;
-    if (!PlanSurface()) {
-        g = PresentState{};
-        return false;
+    const char* asked = std::getenv("BRELVO_X11_PRESENT");
+    std::string why = "BRELVO_X11_PRESENT asks for the window surface";
+    if ((asked != nullptr && std::strcmp(asked, "surface") == 0) || !PlanShm(&why)) {
+        KitLog("own MIT-SHM image not used: %s", why.c_str());
+        g.path = Path::Surface;
+        if (!PlanSurface()) {
+            g = PresentState{};
+            return false;
+        }
     }
     StartPacing(refreshHz);
     return true;
 }
 
 void ClosePresent() {
+    if (g.path == Path::Shm) CloseShmImage();
     if (g.ownAsSurface != nullptr) SDL_FreeSurface(g.ownAsSurface);
     if (g.texture != nullptr) SDL_DestroyTexture(g.texture);
     if (g.renderer != nullptr) SDL_DestroyRenderer(g.renderer);
@@ -379,7 +486,7 @@ void ClosePresent() {
 
 Framebuffer& PresentBackBuffer() { return g.back; }
 
-void NoteWindowSurfaceChanged() { g.surfaceStale = true; }
+void NoteWindowSurfaceChanged() { g.targetStale = true; }
 
 void NoteWholeFrameDue() { g.wholeDue = true; }
 
@@ -393,15 +500,26 @@ void RepaintLastFrame() {
             SDL_RenderCopy(g.renderer, g.texture, nullptr, nullptr);
             SDL_RenderPresent(g.renderer);
             return;
+        // An image or surface of the old size must not go up; the next present replans.
+        case Path::Shm:
+            if (g.targetStale) return;
+            PutShmImage(0, 0, g.target.width, g.target.height);
+            FinishShmPuts();  // the program may draw as soon as the hold ends
+            return;
         case Path::Surface:
-            // A surface of the old size must not go up; the next present replans.
-            if (!g.surfaceStale) SDL_UpdateWindowSurface(g.window);
+            if (!g.targetStale) SDL_UpdateWindowSurface(g.window);
             return;
     }
 }
 
 int X11Present(const FrameRect& changed) {
     NotePassEnded();
-    if (g.path == Path::None) return -1;
-    return g.path == Path::Renderer ? PresentRenderer(changed) : PresentSurface(changed);
+    switch (g.path) {
+        case Path::None: return -1;
+        case Path::Renderer: return PresentRenderer(changed);
+        case Path::Shm:
+        case Path::Surface: break;
+    }
+    if (g.targetStale && !Replan()) return -1;
+    return g.path == Path::Shm ? PresentShm(changed) : PresentSurface(changed);
 }

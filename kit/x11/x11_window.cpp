@@ -57,6 +57,13 @@ bool ManagerSupports(const XWindow& x, const char* name) {
 
 }  // namespace
 
+bool X11WindowOf(SDL_Window* window, Display** display, unsigned long* xWindow) {
+    const XWindow x = Find(window);
+    *display = x.display;
+    *xWindow = x.window;
+    return x.display != nullptr;
+}
+
 bool EventsWaiting(SDL_Window* window) {
     const XWindow x = Find(window);
     return x.display == nullptr || ConnectionHasEvents(x.display);

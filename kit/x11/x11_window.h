@@ -9,6 +9,13 @@
 
 enum class FocusChange { Unchanged, Gained, Lost };
 
+// Xlib's own declaration, without its macros in every includer.
+typedef struct _XDisplay Display;
+
+// SDL's X connection and the X window under the SDL window, for a connection of
+// the kit's own to the same window (shm_image.cpp); false when it is not X11.
+bool X11WindowOf(SDL_Window* window, Display** display, unsigned long* xWindow);
+
 // True when the X connection holds events not yet read by SDL (one non-blocking
 // look at the socket); always true when the window is not an X11 one.
 bool EventsWaiting(SDL_Window* window);

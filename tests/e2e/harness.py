@@ -367,13 +367,18 @@ WINDOW_MANAGERS = {
 
 class Display:
     """Xvfb on a display number it picks itself (-displayfd), optionally with a
-    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, and X
-    resources loaded with xrdb as a desktop sets them ("Xft.dpi: 192")."""
+    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, X
+    resources loaded with xrdb as a desktop sets them ("Xft.dpi: 192"), and
+    further server options (server_args) or a command that runs the server
+    (server_wrapper)."""
 
-    def __init__(self, screen=SCREEN_32, wm=False, resources=None):
+    def __init__(self, screen=SCREEN_32, wm=False, resources=None, server_args=(),
+                 server_wrapper=()):
         self.screen = screen
         self.wm = wm
         self.resources = resources
+        self.server_args = list(server_args)
+        self.server_wrapper = list(server_wrapper)
         self.name = None
         self._xvfb = None
         self._wm = None
@@ -398,8 +403,8 @@ class Display:
         read_end, write_end = os.pipe()
         log = open(os.path.join(self._dir, "xvfb.log"), "wb")
         self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
-             "-noreset", "-nolisten", "tcp"],
+            self.server_wrapper + ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                   self.screen, "-noreset", "-nolisten", "tcp"] + self.server_args,
             pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         os.close(write_end)
         log.close()

@@ -269,6 +269,28 @@ class Sway:
             if folder:
                 shutil.rmtree(folder, ignore_errors=True)
 
+    def server_pids(self):
+        """sway's process and XWayland's, when it runs: what the session spends on
+        its clients' frames (bench/all_bench.py)."""
+        def children(pid):
+            found = []
+            for entry in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    with open("/proc/%s/comm" % entry) as f:
+                        name = f.read().strip()
+                except (OSError, ValueError):
+                    continue
+                if int(fields[1]) == pid:
+                    found.append((int(entry), name))
+            return found
+
+        sway = self._sway.pid
+        if os.geteuid() == 0:  # started through runuser, whose child it is
+            sway = next(pid for pid, name in children(sway) if name == "sway")
+        return [sway] + [pid for pid, name in children(sway) if name == "Xwayland"]
+
     def server_log(self):
         try:
             with open(os.path.join(self._dir, "sway.log"), errors="replace") as f:

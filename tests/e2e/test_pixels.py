@@ -1,13 +1,16 @@
 """Exact pixels on screen: the 16-bit pixel format, the colour key at both
 formats, and full screen (whole-factor scaling on black, 16-bit colours, hidden
 cursor, a real 640 x 480 mode switch and its undoing), for the Linux program and
-for brelvo.exe under Wine. Screenshots are read from XWD files value by value;
-converters round 16-bit values their own way. Under Wine on a 24-bit X server a
+for brelvo.exe under Wine; and the Linux program's two software present paths
+(its own MIT-SHM image, SDL's window surface where the X server cannot share
+memory with it), each exact at 32, 16 and 15 bits per pixel. Screenshots are
+read from XWD files value by value; converters round 16-bit values their own way. Under Wine on a 24-bit X server a
 16-bit frame shows widened by bit replication (0x7BEF as 123, 125, 123), which
 is what the 5-6-5 reduction below undoes; Wine's 16-bit display modes are
 simulated over the 24-bit server.
 """
 
+import os
 
 import harness as h
 from harness import load_tests  # noqa: F401  (one copy of each case per program)
@@ -82,6 +85,83 @@ class WindowPixels(h.RunTestCase):
                                  "%d near-magenta pixels" % shot.count(near))
                 expected = expected_window(shot, KEYED_PICTURE, NAVY)
                 self.assertIsNone(first_difference(shot, expected))
+                self.end_with_escape(run)
+
+
+class PresentPaths(h.RunTestCase):
+    """The Linux program only: brelvo.exe presents through Wine's X11 driver."""
+
+    SCREENS = ("1024x768x24", "1024x768x16", "1024x768x15")
+    # A server that sees other shared memory than ours, as in a container that
+    # shares only the X socket with it.
+    APART = ["unshare", "--ipc"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--ipc"]
+    # How the server is started (options, a command around it), how the program
+    # names the display, the environment it gets beside that, and the path it
+    # must choose.
+    CASES = [
+        ("on this machine", (), (), "{}", {}, "own MIT-SHM image"),
+        ("no MIT-SHM", ("-extension", "MIT-SHM"), (), "{}", {}, "window surface"),
+        ("other shared memory", (), APART, "{}", {}, "window surface"),
+        # SDL makes no shared memory with a server reached over TCP either.
+        ("over TCP", ("-listen", "tcp"), (), "127.0.0.1{}", {}, "window surface"),
+        ("the surface asked for", (), (), "{}", {"BRELVO_X11_PRESENT": "surface"},
+         "window surface"),
+    ]
+
+    def start_on(self, display, shown, extra, args, picture):
+        run = h.Run(display, args, picture, env=display.env(DISPLAY=shown.format(display.name),
+                                                              **extra))
+        self.addCleanup(run.stop)
+        run.start()
+        run.wait_for_window()
+        return run
+
+    def assert_path(self, run, path, size):
+        """The path last planned (full screen plans again once the window covers
+        the display), and a reason wherever the program's own image is not used."""
+        lines = run.log_lines()
+        chosen = [line for line in lines if line.startswith("present path: ")]
+        self.assertTrue(chosen and chosen[-1].startswith("present path: %s %d x %d "
+                                                         % ((path,) + size)), run.describe())
+        declined = any(line.startswith("own MIT-SHM image not used: ") for line in lines)
+        self.assertEqual(declined, path != "own MIT-SHM image", run.describe())
+
+    def test_each_path_shows_the_frame_exactly(self):
+        for name, server, wrapper, shown, extra, path in self.CASES:
+            for screen in self.SCREENS:
+                with self.subTest(name, screen=screen), \
+                        h.Display(screen, wm=True, server_args=server,
+                                  server_wrapper=wrapper) as display:
+                    run = self.start_on(display, shown, extra, STILL_AT_SCALE_1_ON_NAVY,
+                                        KEYED_PICTURE)
+                    shot = run.wait_for_shot(lambda s: s.count(s.pack(GREEN)) > 0,
+                                             "the green block")
+                    self.assertIsNone(first_difference(shot, expected_window(shot, KEYED_PICTURE,
+                                                                             NAVY)))
+                    self.assert_path(run, path, (640, 480))
+                    self.end_with_escape(run)
+
+    def test_full_screen_on_a_15_bit_screen_drops_the_lowest_green_bit(self):
+        # Drawn at 5-6-5, shown at 5-5-5: what a 16-bit frame looks like there.
+        for name, server, _, shown, extra, path in (self.CASES[0], self.CASES[-1]):
+            with self.subTest(name), h.Display("1024x768x15", server_args=server) as display:
+                run = self.start_on(display, shown, extra, FULL_SCREEN_STILL, h.SPINNER_PICTURE)
+                h.wait_until(lambda: run.geometry() == (0, 0, 1024, 768), 30,
+                             "the window over the whole display")
+                shot = run.wait_for_shot(lambda s: s.pixel(512, 384) != 0, "the frame")
+                self.assertEqual(shot.masks, (0x7C00, 0x03E0, 0x001F))
+
+                def shown_as(rgb):
+                    return shot.pack(h.widen_565(h.reduce_565(rgb)))
+
+                _, left, top, width, height = frame_place((1024, 768))
+                self.assertEqual(shot.bounding_box(shown_as(GREY)), (left, top, width, height))
+                self.assertEqual(shown_as(GREY), 0x3DEF)
+                self.assertEqual(shot.count(0), 1024 * 768 - width * height, "black outside")
+                colours = set(shot.histogram())
+                wanted = {0} | {shown_as(c) for c in (GREY, h.HUB, h.ARM, h.FLAG)}
+                self.assertEqual(colours, wanted, [hex(c) for c in colours - wanted])
+                self.assert_path(run, path, (1024, 768))
                 self.end_with_escape(run)
 
 

@@ -1,5 +1,6 @@
 """What only a Wayland session shows, on headless sway with XWayland off: the
-platform the program picks and how it paces, the size a tiling compositor gives
+platform the program picks and how it paces (a still picture commits nothing),
+the size a tiling compositor gives
 the window, the hold when another workspace takes the focus, one copy per
 session across X and Wayland, a seat without a keyboard, full screen through the
 compositor's full-screen state (on a scaled output too), changes of the output's
@@ -9,6 +10,7 @@ test_spinner.py.
 """
 
 import os
+import re
 import signal
 import time
 
@@ -19,6 +21,52 @@ from harness import load_tests  # noqa: F401  (keeps only the Wayland target's c
 GREY = (127, 127, 127)
 BLACK = (0, 0, 0)
 BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
+STILL = [0.4, 127, 127, 127, 0.05, 0]  # turn step 0: nothing changes unless a key is held
+
+
+def surface_trace(debug_output):
+    """The window surface's commits and the frame callbacks asked for and answered,
+    in order, from what WAYLAND_DEBUG=1 prints: ("commit", None), ("frame", id) and
+    ("done", id). The program makes one surface."""
+    surface = re.search(r"create_surface\(new id (wl_surface@\d+)\)", debug_output).group(1)
+    asked = set()
+    trace = []
+    for line in debug_output.splitlines():
+        if " -> %s.commit(" % surface in line:
+            trace.append(("commit", None))
+            continue
+        frame = re.search(r" -> %s\.frame\(new id wl_callback@(\d+)\)" % surface, line)
+        if frame:
+            asked.add(frame.group(1))
+            trace.append(("frame", frame.group(1)))
+            continue
+        done = re.search(r"\] wl_callback@(\d+)\.done\(", line)
+        if done and done.group(1) in asked:
+            asked.discard(done.group(1))
+            trace.append(("done", done.group(1)))
+    return trace
+
+
+def commits(trace):
+    return sum(1 for kind, _ in trace if kind == "commit")
+
+
+def frames_sent_twice_in_one_refresh(trace):
+    """Commits that came before the compositor answered the frame callback the
+    commit before them asked for: two frames within one of its refreshes."""
+    waiting = None
+    doubled = 0
+    asked = None
+    for kind, callback in trace:
+        if kind == "frame":
+            asked = callback
+        elif kind == "done" and callback == waiting:
+            waiting = None
+        elif kind == "commit":
+            if waiting is not None:
+                doubled += 1
+            waiting, asked = asked, None
+    return doubled
 
 
 def cpu_seconds(pid):
@@ -69,6 +117,47 @@ class WaylandWindow(WaylandTestCase):
         self.assertGreater(frames, 0)
         self.assertLessEqual(frames, 60 * elapsed * 1.1 + 10, run.describe())
         self.assertEqual(run.stderr(), "")
+
+    def test_a_still_picture_commits_nothing_until_it_changes(self):
+        started = time.monotonic()
+        run = self.new_run(STILL)
+        run.env["WAYLAND_DEBUG"] = "1"  # every request and event, on standard error
+        run.start()
+        run.wait_for_window()
+        grey = run.wait_for_colour_at(*h.CENTRE, h.HUB).pack(GREY)
+        size = h.opaque_pixels(run.screenshot(), GREY)
+        start = commits(surface_trace(run.stderr()))
+        time.sleep(1)  # sixty passes with nothing to show
+        self.assertEqual(commits(surface_trace(run.stderr())), start,
+                         "a still picture was committed again")
+        lines_so_far = len(run.log_lines())
+
+        run.hold_key("Up", 0.5)  # the passes go on meanwhile: the picture grows at once
+        grown = run.wait_for_shot(lambda s: h.opaque_pixels(s, GREY) > size * 1.5,
+                                  "the picture to grow while Up was held")
+        self.assertEqual(grown.pixel(0, 0), grey)
+        self.assertGreater(commits(surface_trace(run.stderr())), start + 5,
+                           "frames were not sent while the picture grew")
+
+        def still_again():
+            before = commits(surface_trace(run.stderr()))
+            time.sleep(0.5)
+            return commits(surface_trace(run.stderr())) == before
+
+        h.wait_until(still_again, 30, "the commits to stop once Up was released", interval=0)
+        frames = self.end_with_escape(run)
+        elapsed = time.monotonic() - started
+        # Passes with nothing to show still keep the refresh rate, no faster.
+        self.assertLessEqual(frames, 60 * elapsed * 1.1 + 10, run.describe())
+        # Going still and back in step with the compositor are not worth a line
+        # each; only a compositor that stops calling back (a busy machine) is.
+        stalls = ("pacing: no frame callback",
+                  "pacing: in step with the compositor's frame callbacks again")
+        later = [line for line in run.log_lines()[lines_so_far:] if not line.startswith(stalls)]
+        self.assertEqual(later[:1], ["ShutDown"], run.describe())
+        if not any(line.startswith(stalls[0]) for line in run.log_lines()):
+            trace = surface_trace(run.stderr())
+            self.assertEqual(frames_sent_twice_in_one_refresh(trace), 0, trace)
 
     def test_focus_on_another_workspace_holds_and_loses_keys(self):
         run = self.start_run(BIG_STEPS)
