@@ -34,6 +34,7 @@ struct Connection {
     OutputInfo output;  // the first output; the kit opens one window on one display
     int outputChanges = 0;  // counts the output's "done" events that changed its mode
     bool failed = false;     // the connection broke: as good as closed
+    bool windowUp = false;   // opened: a break from now on ends the program
     bool signalled = false;  // SIGINT or SIGTERM arrived
 };
 

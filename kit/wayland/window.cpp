@@ -172,6 +172,7 @@ bool WaylandOpen(const std::string& caption, bool fullscreen, std::string* whyNo
     wl_display_roundtrip(g_wl.display);
     g.outputChangesSeen = g_wl.outputChanges;
     g.reported = OutputMode();
+    g_wl.windowUp = true;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "../platform.h"
 #include "display_watch.h"
 #include "kit_log.h"
+#include "lost_connection.h"
 #include "present.h"
 #include "single_instance.h"
 #include "window_handle.h"
@@ -435,6 +436,7 @@ bool X11Open(const std::string& caption, bool fullscreen, std::string* whyNot) {
     // drivers stay in the list so that a missing display is caught below, with
     // our reason; SDL_VIDEODRIVER, when set, still wins over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
+    CatchLostConnection(nullptr);  // SDL's connection, from the moment it is made
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return FailOpen(whyNot, std::string("SDL video: ") + SDL_GetError());
     g.sdlStarted = true;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "lost_connection.h"
 #include "x11_connection.h"
 #include "x11_property.h"
 
@@ -62,7 +63,11 @@ bool EventsWaiting(SDL_Window* window) {
     return x.display == nullptr || ConnectionHasEvents(x.display);
 }
 
-void WatchWindowConnection(SDL_Window* window) { WatchConnection(Find(window).display); }
+void WatchWindowConnection(SDL_Window* window) {
+    Display* display = Find(window).display;
+    WatchConnection(display);
+    CatchLostConnection(display);
+}
 
 void ForgetWindowConnection(SDL_Window* window) { ForgetConnection(Find(window).display); }
 
