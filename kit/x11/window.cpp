@@ -317,9 +317,17 @@ void StepAside() {
 
 // Switching back: the mode, the place on top and the whole display again.
 void ReturnToFullScreen() {
+    // SDL still counts the window full screen, so it would not ask the manager
+    // again for a state the manager has let go of (see FullScreenStateDropped).
+    const bool dropped = FullScreenStateDropped(g.window);
     SDL_SetWindowAlwaysOnTop(g.window, SDL_TRUE);
     if (g.realMode && SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
         KitLog("switching back to 640 x 480 failed: %s", SDL_GetError());
+    if (dropped) {
+        KitLog("full screen: the window manager had let go of the full screen; asking for it "
+               "again");
+        RequestFullScreenState(g.window);
+    }
     SDL_RaiseWindow(g.window);
     CoverDisplay();
     FollowRealSize();

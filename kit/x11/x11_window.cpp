@@ -139,6 +139,26 @@ bool PlaceWindowOver(SDL_Window* window, const SDL_Rect& bounds, bool takeFocus)
     return true;
 }
 
+bool FullScreenStateDropped(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr || !ManagerSupports(x, "_NET_WM_STATE_FULLSCREEN")) return false;
+    const Atom state = XInternAtom(x.display, "_NET_WM_STATE", True);
+    const Atom fullscreen = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (state == None || fullscreen == None) return false;
+    for (unsigned long atom : ReadLongProperty(x.display, x.window, state, XA_ATOM, 64))
+        if (atom == fullscreen) return false;
+    return true;
+}
+
+void RequestFullScreenState(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr) return;
+    constexpr long kAdd = 1;
+    SendToRoot(x, "_NET_WM_STATE", kAdd, XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False),
+               0);
+    XFlush(x.display);
+}
+
 void RequestMinimise(SDL_Window* window) {
     const XWindow x = Find(window);
     if (x.display == nullptr) return;
