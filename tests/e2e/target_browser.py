@@ -257,12 +257,14 @@ class Browser:
                 pass
             self._socket.close()
             self._socket = None
-        if self.process and self.process.poll() is None:
+        if self.process:
+            # Closed, it ends by itself; whatever of its helpers is left goes too.
             try:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
+                pass
+            h.end_process_group(self.process, grace=5)
+            self.process = None
         if self._dir:
             self._log.close()
             shutil.rmtree(self._dir, ignore_errors=True)

@@ -167,7 +167,8 @@ class Sway:
         os.chmod(config, 0o644)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
                "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
-               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+               h.RUN_MARKER: os.environ[h.RUN_MARKER]}
         argv = ["sway", "-c", config]
         if user:
             info = pwd.getpwnam(user)
@@ -177,8 +178,9 @@ class Sway:
             env = None
         os.chmod(self.runtime, 0o700)
         log = open(os.path.join(self._dir, "sway.log"), "wb")
+        # In a session of its own, with what it starts (XWayland).
         self._sway = subprocess.Popen(argv, env=env, stdout=log, stderr=log,
-                                      stdin=subprocess.DEVNULL, cwd="/")
+                                      stdin=subprocess.DEVNULL, cwd="/", start_new_session=True)
         log.close()
 
         def up():
@@ -246,13 +248,8 @@ class Sway:
             for pipe in (self._keyboard.stdin, self._keyboard.stdout, self._keyboard.stderr):
                 if not pipe.closed:
                     pipe.close()
-        if self._sway and self._sway.poll() is None:
-            self._sway.terminate()
-            try:
-                self._sway.wait(10)
-            except subprocess.TimeoutExpired:
-                self._sway.kill()
-                self._sway.wait()
+        h.end_process_group(self._sway)
+        self._sway = None
         for folder in (self.runtime, self._dir):
             if folder:
                 shutil.rmtree(folder, ignore_errors=True)
