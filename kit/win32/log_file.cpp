@@ -97,6 +97,14 @@ int64_t PlatformLogWrite(const char* data, size_t size, std::string* why) {
         *why = SystemMessage(GetLastError());  // ERROR_DISK_FULL, say
         return written > 0 ? static_cast<int64_t>(written) : -1;
     }
+    // A write that took less than asked and said nothing (Wine passes a short
+    // write on as a success): a full disk says so itself. The log is in the
+    // working directory (a null name would ask about its drive's root instead,
+    // which under Wine is another file system than a folder mounted under it).
+    ULARGE_INTEGER available{};
+    if (written < size && GetDiskFreeSpaceExA(".", &available, nullptr, nullptr) &&
+        available.QuadPart == 0)
+        *why = SystemMessage(ERROR_DISK_FULL);
     return static_cast<int64_t>(written);
 }
 
