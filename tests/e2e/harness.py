@@ -477,6 +477,11 @@ class Display:
     def at_stop(self, action):
         self._at_stop.append(action)
 
+    def kill_server(self):
+        """The X server dies at once, as in a crash; its clients are left to notice."""
+        self._xvfb.kill()
+        self._xvfb.wait()
+
     def stop(self):
         while self._at_stop:
             self._at_stop.pop()()
@@ -661,8 +666,8 @@ class Target:
         """A display of the usual kind for this target, not started yet."""
         return Display(SCREEN_32, wm=True)
 
-    def make_run(self, display, args, picture, files):
-        return Run(display, args, picture, files, target=self)
+    def make_run(self, display, args, picture, files, parent=None):
+        return Run(display, args, picture, files, target=self, parent=parent)
 
     @staticmethod
     def exit_status(code):
@@ -913,14 +918,17 @@ def main():
 
 
 class Run:
-    """brelvo started in a fresh working directory on a display (or none)."""
+    """brelvo started in a fresh working directory on a display (or none). The
+    directory is made inside `parent` when given (a small file system, say);
+    its standard output and error are then kept elsewhere, out of its way."""
 
     def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None,
-                 target=None):
+                 target=None, parent=None):
         self.display = display
         self.target = target or LINUX
         self.args = [str(a) for a in args]
-        self.dir = tempfile.mkdtemp(prefix="brelvo-run-")
+        self.dir = tempfile.mkdtemp(prefix="brelvo-run-", dir=parent)
+        self._outputs = self.dir if parent is None else tempfile.mkdtemp(prefix="brelvo-run-")
         if picture is not None:
             self._write("brelvo.bmp", picture.bmp() if isinstance(picture, Blocks) else picture)
         for name, content in (files or {}).items():
@@ -934,8 +942,8 @@ class Run:
         self.process = None
         self.window = None
         self._started_again = False
-        self._out = open(os.path.join(self.dir, "stdout.txt"), "wb")
-        self._err = open(os.path.join(self.dir, "stderr.txt"), "wb")
+        self._out = open(os.path.join(self._outputs, "stdout.txt"), "wb")
+        self._err = open(os.path.join(self._outputs, "stderr.txt"), "wb")
 
     def _write(self, name, content):
         with open(os.path.join(self.dir, name), "wb") as f:
@@ -979,7 +987,8 @@ class Run:
         self._err.close()
         if os.environ.get("BRELVO_E2E_KEEP"):
             return
-        shutil.rmtree(self.dir, ignore_errors=True)
+        for folder in {self.dir, self._outputs}:
+            shutil.rmtree(folder, ignore_errors=True)
 
     # --- what the program left behind
 
@@ -1002,13 +1011,13 @@ class Run:
     def stdout(self):
         if not self._out.closed:
             self._out.flush()
-        with open(os.path.join(self.dir, "stdout.txt"), "rb") as f:
+        with open(os.path.join(self._outputs, "stdout.txt"), "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def stderr(self):
         if not self._err.closed:
             self._err.flush()
-        with open(os.path.join(self.dir, "stderr.txt"), "rb") as f:
+        with open(os.path.join(self._outputs, "stderr.txt"), "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def describe(self):
@@ -1175,11 +1184,12 @@ class RunTestCase(unittest.TestCase):
     def setUpClass(cls):
         cls.target.require()
 
-    def new_run(self, args=(), picture=SPINNER_PICTURE, files=None, display=None):
-        """A run of the target, not started yet, stopped when the test ends."""
+    def new_run(self, args=(), picture=SPINNER_PICTURE, files=None, display=None, parent=None):
+        """A run of the target, not started yet, stopped when the test ends;
+        its working directory inside `parent` when given."""
         display = display or self.display
         self.target.attach(display)
-        run = self.target.make_run(display, args, picture, files)
+        run = self.target.make_run(display, args, picture, files, parent)
         self.addCleanup(run.stop)
         return run
 

@@ -21,6 +21,7 @@ import json
 import os
 import pwd
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -234,6 +235,12 @@ class Sway:
     def at_stop(self, action):
         self._at_stop.append(action)
 
+    def kill_server(self):
+        """The compositor dies at once, as in a crash (with its XWayland, when it
+        has one); its clients are left to notice."""
+        os.killpg(self._sway.pid, signal.SIGKILL)
+        self._sway.wait()
+
     def stop(self):
         while self._at_stop:
             self._at_stop.pop()()
@@ -416,8 +423,8 @@ class WaylandTarget(h.LinuxTarget):
     def desktop(self):
         return Sway()
 
-    def make_run(self, display, args, picture, files):
-        return WaylandRun(display, args, picture, files, target=self)
+    def make_run(self, display, args, picture, files, parent=None):
+        return WaylandRun(display, args, picture, files, target=self, parent=parent)
 
 
 WAYLAND = WaylandTarget()
