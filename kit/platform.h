@@ -110,6 +110,25 @@ int PlatformPresent(const struct FrameRect& changed);  // "struct": see core/fra
 // The name as the user ran it, for messages on standard error.
 const char* PlatformProgramName();
 
+// The log's file; what goes in it, and when it stops, is kit/shared/kit_log.cpp's.
+// The file is never reached through its name after it is made, so a link or
+// another file put in its place is never written through.
+//
+// Removes `name` (a file or a link, never what a link points to) and makes a
+// new empty file there, exclusively and without following a link that appears
+// meanwhile, kept open for writing until PlatformLogClose. False when none can
+// be made (a read-only folder, a directory of that name): then there is no log.
+bool PlatformLogCreate(const char* name);
+// Whether `name` still leads to the very file made, and is not a link; if not, why.
+bool PlatformLogStillOurs(const char* name, std::string* why);
+// One write of all `size` bytes straight to the file, nothing kept back in
+// memory: the bytes written (all of them, fewer, or -1 for none). When fewer,
+// *why is the system's reason where it gives one, or left empty.
+int64_t PlatformLogWrite(const char* data, size_t size, std::string* why);
+// Cuts the file back to its first `size` bytes, through the open file and never
+// its name, and closes it. Safe when no file is open.
+void PlatformLogClose(uint64_t size);
+
 // `name` made absolute against the working directory, for reloading later.
 std::string PlatformAbsolutePath(const std::string& name);
 

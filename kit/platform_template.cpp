@@ -52,6 +52,13 @@ int PlatformPresent(const FrameRect&) {
 
 // Files and clocks.
 const char* PlatformProgramName() { return "brelvo"; }
+bool PlatformLogCreate(const char*) { return false; }  // no log until files are written
+bool PlatformLogStillOurs(const char*, std::string* why) {
+    *why = "no log file on this platform yet";
+    return false;
+}
+int64_t PlatformLogWrite(const char*, size_t, std::string*) { return -1; }
+void PlatformLogClose(uint64_t) {}
 std::string PlatformAbsolutePath(const std::string& name) { return name; }
 bool PlatformReadFile(const std::string&, size_t, std::vector<uint8_t>*, bool* missing,
                       std::string* why) {

@@ -54,11 +54,13 @@ const UsagePart* UsageParts(size_t* count) {
         {"EXIT STATUS",
          "Exit codes: 0 after Escape or closing the window, and at once when another\n"
          "copy is already running; -1 (255 in a Unix shell) when the program cannot\n"
-         "start, with the reason on standard error and in the log.\n"},
+         "start, or when its display is lost while it runs (the X server or the\n"
+         "Wayland compositor gone), with the reason on standard error and in the log.\n"},
         {"FILES",
          "Files, all in the working directory: the picture brelvo.bmp (BMP, PNG or\n"
          "JPEG; magenta is see-through), its optional opacity companion brelvo_a.bmp,\n"
-         "and the log AppLog.txt, made anew at each start.\n"},
+         "and the log AppLog.txt, made anew at each start; it stops, saying why on\n"
+         "standard error, if the disk fills or something else takes its name.\n"},
     };
     *count = sizeof parts / sizeof parts[0];
     return parts;

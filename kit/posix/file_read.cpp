@@ -1,6 +1,6 @@
-// Files and names on POSIX: reading a picture file whole without ever blocking,
-// the absolute path a picture is reloaded from, and the program's name for
-// messages. Decoding the bytes is kit/shared/picture_decode.cpp's.
+// Files on POSIX: reading a picture file whole without ever blocking, and the
+// absolute path a picture is reloaded from. Decoding the bytes is
+// kit/shared/picture_decode.cpp's; the log's file is log_file.cpp's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +22,6 @@ bool Fail(std::string* why, const std::string& reason) {
 }
 
 }  // namespace
-
-const char* PlatformProgramName() { return program_invocation_short_name; }
 
 std::string PlatformAbsolutePath(const std::string& name) {
     if (!name.empty() && name[0] == '/') {

@@ -1,6 +1,8 @@
 // AppLog.txt: the file side of the kit's log, the same on every platform. The line
-// format is log_line.cpp's.
-// Nothing here may stop the program: a log that cannot be opened is skipped.
+// format is log_line.cpp's, the rules that keep the file whole log_keeping.cpp's,
+// and the calls on the file the platform's (PlatformLog* in kit/platform.h).
+// Nothing here may stop the program: a log that cannot be made is skipped, and
+// one that can no longer be written stops, saying why once on standard error.
 #include "kit_log.h"
 
 #include <chrono>
@@ -9,13 +11,14 @@
 #include <string>
 
 #include "../platform.h"
+#include "log_keeping.h"
 #include "log_line.h"
 
 namespace {
 
 constexpr const char* kLogName = "AppLog.txt";
 
-bool started = false;
+LogKeeping keeping;
 int depth = 0;
 std::chrono::steady_clock::time_point startTime;
 
@@ -33,24 +36,39 @@ std::string FormatMessage(const char* format, va_list args) {
     return text;
 }
 
+// The file keeps its whole lines and nothing after them; the rest of the run
+// goes unlogged, and standard error says so once.
+void StopLog(const std::string& why) {
+    PlatformLogClose(keeping.WholeBytes());
+    const std::string told = keeping.Stop(kLogName, why);
+    if (!told.empty()) KitTell("%s", told.c_str());
+}
+
 void WriteLine(const std::string& message) {
-    if (!started) return;
+    if (!keeping.Writing()) return;
     const auto elapsed = std::chrono::steady_clock::now() - startTime;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     const std::string line = FormatLogLine(static_cast<uint64_t>(ms), depth, message);
-    // Opened and closed for every line, so a crash loses nothing already logged.
-    if (std::FILE* file = std::fopen(kLogName, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), file);
-        std::fclose(file);
+    // Written through the file made at start, never through its name: a link or
+    // another file put in its place (a folder others can write to) is not ours
+    // to write to.
+    std::string why;
+    if (!PlatformLogStillOurs(kLogName, &why)) {
+        StopLog(why);
+        return;
     }
+    // One write per line, straight to the file, so a program killed at any
+    // moment has lost nothing already logged.
+    const int64_t written = PlatformLogWrite(line.data(), line.size(), &why);
+    if (!keeping.Wrote(line.size(), written))
+        StopLog(why.empty() ? ShortWriteReason(line.size(), written) : why);
 }
 
 }  // namespace
 
 void StartLog() {
-    std::remove(kLogName);
-    if (std::FILE* file = std::fopen(kLogName, "wb")) std::fclose(file);
-    started = true;
+    if (keeping.Writing()) PlatformLogClose(keeping.WholeBytes());
+    keeping.Begin(PlatformLogCreate(kLogName));
     depth = 0;
     startTime = std::chrono::steady_clock::now();
 }

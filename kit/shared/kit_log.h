@@ -1,5 +1,8 @@
-// The kit's log, AppLog.txt in the working directory. Reopened for each message so
-// that a crash loses nothing; a log that cannot be written is skipped silently.
+// The kit's log, AppLog.txt in the working directory: made afresh at start and
+// written a whole line at a time, so that a crash loses nothing. A log that
+// cannot be made is skipped silently; one that can no longer be written (a full
+// disk, another file in its place) keeps its whole lines and stops, saying why
+// once on standard error.
 #pragma once
 
 // Lets the compiler check the format strings; gnu_printf so that MinGW, whose C++

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "kit_log.h"
+#include "lost_display.h"
 
 Connection g_wl;
 
@@ -201,6 +202,15 @@ void GlobalRemove(void*, wl_registry*, uint32_t name) {
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
+// The connection broke. Once the window is up that is the display lost, which
+// ends the program (lost_display.h); while the window opens, the open fails.
+void ConnectionFailed(const char* reason) {
+    g_wl.failed = true;
+    const std::string why = std::string("the Wayland connection failed: ") + reason;
+    if (g_wl.windowUp) EndForLostDisplay(why);
+    KitLog("%s", why.c_str());
+}
+
 bool Fail(std::string* whyNot, const std::string& reason) {
     *whyNot = reason;
     DisconnectWayland();
@@ -285,31 +295,27 @@ bool WaitForEvents(int timeoutMs) {
     }
     if (wl_display_get_error(display) != 0) {
         wl_display_cancel_read(display);
-        g_wl.failed = true;
-        KitLog("the Wayland connection failed: %s", std::strerror(wl_display_get_error(display)));
+        ConnectionFailed(std::strerror(wl_display_get_error(display)));
         return false;
     }
     // A full socket just means the compositor is slow; what is left goes next time.
     if (wl_display_flush(display) < 0 && errno != EAGAIN) {
         wl_display_cancel_read(display);
-        g_wl.failed = true;
-        KitLog("the Wayland connection failed: %s", std::strerror(errno));
+        ConnectionFailed(std::strerror(errno));
         return false;
     }
     pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
     const int ready = poll(fds, g_signalPipe[0] >= 0 ? 2 : 1, timeoutMs);
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
         if (wl_display_read_events(display) < 0) {
-            g_wl.failed = true;
-            KitLog("the Wayland connection failed: %s", std::strerror(errno));
+            ConnectionFailed(std::strerror(errno));
             return false;
         }
     } else {
         wl_display_cancel_read(display);
     }
     if (wl_display_dispatch_pending(display) < 0) {
-        g_wl.failed = true;
-        KitLog("the Wayland connection failed: %s", std::strerror(wl_display_get_error(display)));
+        ConnectionFailed(std::strerror(wl_display_get_error(display)));
         return false;
     }
     if (g_gotSignal) g_wl.signalled = true;

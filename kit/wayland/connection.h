@@ -49,6 +49,7 @@ struct Connection {
     wp_viewporter* viewporter = nullptr;                  // only where offered
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     bool failed = false;     // the connection broke: as good as closed
+    bool windowUp = false;   // opened: a break from now on ends the program
     bool signalled = false;  // SIGINT or SIGTERM arrived
 };
 

@@ -320,6 +320,7 @@ bool WaylandOpen(const std::string& caption, bool fullscreen, std::string* whyNo
     g.outputName = on != nullptr ? on->name : 0;
     g.outputChangesSeen = on != nullptr ? on->changes : 0;
     g.reported = ModeOf(on);
+    g_wl.windowUp = true;
     return true;
 }
 

@@ -24,6 +24,28 @@ mergeInto(LibraryManager.library, {
       return document.visibilityState === 'visible' && document.hasFocus();
     },
 
+    // Resumes the program where it sleeps in one of the waits below. When it
+    // then ends (main's end, or exit for a second copy), emscripten unwinds the
+    // resumed stack by throwing its ExitStatus, which would reach the browser's
+    // console as an uncaught exception: a crash, to a web developer. The exit
+    // code has reached the page through onExit before that throw, so the throw
+    // has done its work here; anything else thrown is a real fault and goes on.
+    resume: function(wakeUp, value) {
+      try {
+        wakeUp(value);
+      } catch (error) {
+        if (!(error instanceof ExitStatus)) throw error;
+      }
+    },
+
+    // Asyncify.handleAsync, resuming through resume: its own wake-up runs in a
+    // promise's callback, where the ExitStatus would be an unhandled rejection.
+    sleepOn: function(start) {
+      return Asyncify.handleSleep(function(wakeUp) {
+        start().then(function(value) { webKit.resume(wakeUp, value); });
+      });
+    },
+
     // Resolves on the next event that may change active(), or a close request.
     nextFocusChange: function() {
       return new Promise(function(resolve) {
@@ -194,7 +216,7 @@ mergeInto(LibraryManager.library, {
   // (1) or the page asks the program to close (0).
   web_kit_wait_active__deps: ['$webKit'],
   web_kit_wait_active: function() {
-    return Asyncify.handleAsync(async function() {
+    return webKit.sleepOn(async function() {
       while (!Module['closeRequested'] && !webKit.active()) await webKit.nextFocusChange();
       return Module['closeRequested'] ? 0 : 1;
     });
@@ -227,7 +249,7 @@ mergeInto(LibraryManager.library, {
         if (x1 > x0 && y1 > y0)
           webKit.context.putImageData(webKit.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
         Module['presented'] = (Module['presented'] || 0) + 1;  // for the page and benchmarks
-        wakeUp(0);
+        webKit.resume(wakeUp, 0);
       };
       webKit.presentWake = wake;
       requestAnimationFrame(wake);
@@ -244,7 +266,7 @@ mergeInto(LibraryManager.library, {
   web_kit_claim__deps: ['$webKit'],
   web_kit_claim: function(name) {
     var lockName = UTF8ToString(name);
-    return Asyncify.handleAsync(async function() {
+    return webKit.sleepOn(async function() {
       if (!navigator.locks) return -1;
       return await new Promise(function(resolve) {
         navigator.locks.request(lockName, {ifAvailable: true}, function(lock) {
@@ -267,9 +289,9 @@ mergeInto(LibraryManager.library, {
 
   // PNG or JPEG bytes through the browser's own decoder, without colour
   // management, into malloc'd RGBA; 0 on success, or the reason, malloc'd.
-  web_kit_decode__deps: ['malloc'],
+  web_kit_decode__deps: ['$webKit', 'malloc'],
   web_kit_decode: function(data, size, widthOut, heightOut, pixelsOut) {
-    return Asyncify.handleAsync(async function() {
+    return webKit.sleepOn(async function() {
       var fail = function(why) {
         var length = lengthBytesUTF8(why) + 1;
         var text = _malloc(length);

@@ -1,8 +1,7 @@
-// Files and names on Windows: reading a picture file whole without ever
-// blocking on a pipe or device, the absolute path a picture is reloaded from, and
-// the program's name for messages. Decoding the bytes is
-// kit/shared/picture_decode.cpp's. Names are in the ANSI code page, as the
-// program hands them over.
+// Files on Windows: reading a picture file whole without ever blocking on a
+// pipe or device, and the absolute path a picture is reloaded from. Decoding the
+// bytes is kit/shared/picture_decode.cpp's; the log's file is log_file.cpp's.
+// Names are in the ANSI code page, as the program hands them over.
 #include "windows_lean.h"  // first: the other Windows headers need it
 
 #include <algorithm>
@@ -23,20 +22,6 @@ bool IsMissing(DWORD error) {
 }
 
 }  // namespace
-
-const char* PlatformProgramName() {
-    static const std::string name = [] {
-        char path[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string full(path, length < MAX_PATH ? length : 0);
-        const size_t slash = full.find_last_of("\\/");
-        std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
-        const size_t dot = base.rfind('.');
-        if (dot != std::string::npos) base.resize(dot);
-        return base.empty() ? std::string("brelvo") : base;
-    }();
-    return name.c_str();
-}
 
 std::string PlatformAbsolutePath(const std::string& name) {
     const DWORD needed = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);

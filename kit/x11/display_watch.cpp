@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "lost_connection.h"
 #include "x11_connection.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool StartDisplayWatch() {
     if (g_display != nullptr) return true;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    CatchLostConnection(display);
     int errorBase = 0;
     if (XRRQueryExtension(display, &g_eventBase, &errorBase) == 0) {
         XCloseDisplay(display);

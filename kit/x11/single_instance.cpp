@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "lost_connection.h"
 #include "x11_property.h"
 
 namespace {
@@ -105,6 +106,7 @@ InstanceCheck ClaimSingleInstance(const char* windowClass) {
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return InstanceCheck::NotChecked;
+    CatchLostConnection(display);
 
     const auto previousHandler = XSetErrorHandler(IgnoreErrors);
     // Two copies started in the same instant: the X server runs one grabbed client

@@ -16,6 +16,7 @@
 #include "display_scale.h"
 #include "display_watch.h"
 #include "kit_log.h"
+#include "lost_connection.h"
 #include "present.h"
 #include "single_instance.h"
 #include "window_handle.h"
@@ -335,9 +336,17 @@ void StepAside() {
 
 // Switching back: the mode, the place on top and the whole display again.
 void ReturnToFullScreen() {
+    // SDL still counts the window full screen, so it would not ask the manager
+    // again for a state the manager has let go of (see FullScreenStateDropped).
+    const bool dropped = FullScreenStateDropped(g.window);
     SDL_SetWindowAlwaysOnTop(g.window, SDL_TRUE);
     if (g.realMode && SDL_SetWindowFullscreen(g.window, SDL_WINDOW_FULLSCREEN) != 0)
         KitLog("switching back to 640 x 480 failed: %s", SDL_GetError());
+    if (dropped) {
+        KitLog("full screen: the window manager had let go of the full screen; asking for it "
+               "again");
+        RequestFullScreenState(g.window);
+    }
     SDL_RaiseWindow(g.window);
     CoverDisplay();
     FollowRealSize();
@@ -454,6 +463,7 @@ bool X11Open(const std::string& caption, bool fullscreen, std::string* whyNot) {
     // drivers stay in the list so that a missing display is caught below, with
     // our reason; SDL_VIDEODRIVER, when set, still wins over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
+    CatchLostConnection(nullptr);  // SDL's connection, from the moment it is made
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return FailOpen(whyNot, std::string("SDL video: ") + SDL_GetError());
     g.sdlStarted = true;

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "lost_connection.h"
 #include "x11_connection.h"
 #include "x11_property.h"
 
@@ -69,7 +70,11 @@ bool EventsWaiting(SDL_Window* window) {
     return x.display == nullptr || ConnectionHasEvents(x.display);
 }
 
-void WatchWindowConnection(SDL_Window* window) { WatchConnection(Find(window).display); }
+void WatchWindowConnection(SDL_Window* window) {
+    Display* display = Find(window).display;
+    WatchConnection(display);
+    CatchLostConnection(display);
+}
 
 void ForgetWindowConnection(SDL_Window* window) { ForgetConnection(Find(window).display); }
 
@@ -139,6 +144,26 @@ bool PlaceWindowOver(SDL_Window* window, const SDL_Rect& bounds, bool takeFocus)
     if (takeFocus) XSetInputFocus(x.display, x.window, RevertToPointerRoot, CurrentTime);
     XFlush(x.display);
     return true;
+}
+
+bool FullScreenStateDropped(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr || !ManagerSupports(x, "_NET_WM_STATE_FULLSCREEN")) return false;
+    const Atom state = XInternAtom(x.display, "_NET_WM_STATE", True);
+    const Atom fullscreen = XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (state == None || fullscreen == None) return false;
+    for (unsigned long atom : ReadLongProperty(x.display, x.window, state, XA_ATOM, 64))
+        if (atom == fullscreen) return false;
+    return true;
+}
+
+void RequestFullScreenState(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr) return;
+    constexpr long kAdd = 1;
+    SendToRoot(x, "_NET_WM_STATE", kAdd, XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", False),
+               0);
+    XFlush(x.display);
 }
 
 void RequestMinimise(SDL_Window* window) {

@@ -44,6 +44,15 @@ bool ScreenSize(SDL_Window* window, int* width, int* height);
 // gets the keyboard, as a window manager would give it on mapping.
 bool PlaceWindowOver(SDL_Window* window, const SDL_Rect& bounds, bool takeFocus);
 
+// True when the window manager, which keeps a full-screen state (EWMH's
+// _NET_WM_STATE_FULLSCREEN), no longer holds the window in it: a tiling manager
+// (i3) lets go of it when the focus moves to another window of the workspace,
+// and floats the window where it likes. False where it keeps no such state.
+bool FullScreenStateDropped(SDL_Window* window);
+
+// Asks the window manager for its full-screen state again.
+void RequestFullScreenState(SDL_Window* window);
+
 // Asks the window manager to minimise the window (ICCCM's WM_CHANGE_STATE).
 void RequestMinimise(SDL_Window* window);
 

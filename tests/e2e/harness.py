@@ -20,6 +20,10 @@ cross-built program and helpers), WINEPREFIX (the tests' own prefix, made on
 first use when test.sh has not made it), and BRELVO_E2E_ARTIFACTS (where
 screenshots are saved as PNG for a human to look at; optional).
 BRELVO_E2E_KEEP=1 keeps each run's working directory (log, stdout, stderr).
+Every process a test starts carries the suite run's marker in its environment
+(RUN_MARKER, read from BRELVO_E2E_RUN_FILE), by which the suite's last test
+(suite_processes.py) finds any left running; servers, window managers and
+browsers run in process groups of their own, ended whole (end_process_group).
 Outside ctest, set them by hand:
 
     BRELVO_BIN=build/src/brelvo BRELVO_TOOLS_DIR=build/tests/e2e/tools \
@@ -47,6 +51,53 @@ import sys
 import tempfile
 import time
 import unittest
+
+# The suite run's marker, in the environment of every process the tests start
+# (they inherit it from this one, or are given it where they get a fresh
+# environment): the same for every test of one ctest run, made by its first
+# (suite_processes.py start), and unlike any other run's on the same machine.
+# A test run by hand outside ctest gets one of its own.
+RUN_MARKER = "BRELVO_E2E_RUN"
+
+
+def _run_marker():
+    try:
+        with open(os.environ["BRELVO_E2E_RUN_FILE"]) as f:
+            marker = f.read().strip()
+        if marker:
+            return marker
+    except (KeyError, OSError):
+        pass
+    return "by-hand-%d-%d" % (os.getpid(), time.time_ns())
+
+
+os.environ[RUN_MARKER] = _run_marker()
+
+
+def end_process_group(process, grace=10.0):
+    """Ends a program started in a session of its own (start_new_session=True)
+    and everything else in its process group, which it may have started (a
+    D-Bus session of a window manager, a browser's helpers): SIGTERM to the
+    group, then SIGKILL to whatever is left of it after `grace` seconds."""
+    if process is None:
+        return
+
+    def signal_group(number):
+        try:
+            os.killpg(process.pid, number)
+            return True
+        except (ProcessLookupError, PermissionError):
+            return False
+
+    if signal_group(signal.SIGTERM):
+        deadline = time.monotonic() + grace
+        # The group's number stays its own while any member lives.
+        while time.monotonic() < deadline and signal_group(0):
+            process.poll()
+            time.sleep(0.05)
+        signal_group(signal.SIGKILL)
+    process.wait()
+
 
 SCREEN_32 = "1024x768x24"  # depth 24 is stored in 32 bits per pixel
 SCREEN_16 = "1024x768x16"  # RGB 5-6-5
@@ -405,7 +456,8 @@ class Display:
         self._xvfb = subprocess.Popen(
             self.server_wrapper + ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                                    self.screen, "-noreset", "-nolisten", "tcp"] + self.server_args,
-            pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+            start_new_session=True)
         os.close(write_end)
         log.close()
         number = b""
@@ -438,8 +490,11 @@ class Display:
         log = open(log_path, "wb")
         name = "evilwm" if self.wm is True else self.wm
         # A home of the display's own: some managers write their settings there.
+        # In a session of its own, with whatever it starts (xfwm4's D-Bus
+        # session and the accessibility bus that starts in it, i3's bar).
         self._wm = subprocess.Popen(WINDOW_MANAGERS[name], env=self.env(HOME=self._dir),
-                                    stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+                                    stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                                    start_new_session=True)
         log.close()
 
         def managing():
@@ -455,17 +510,17 @@ class Display:
     def at_stop(self, action):
         self._at_stop.append(action)
 
+    def kill_server(self):
+        """The X server dies at once, as in a crash; its clients are left to notice."""
+        self._xvfb.kill()
+        self._xvfb.wait()
+
     def stop(self):
         while self._at_stop:
             self._at_stop.pop()()
         for process in (self._wm, self._xvfb):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end_process_group(process)
+        self._wm = self._xvfb = None
         shutil.rmtree(self._dir, ignore_errors=True)
 
     def server_log(self):
@@ -655,8 +710,8 @@ class Target:
         test.addCleanup(display.stop)
         return display
 
-    def make_run(self, display, args, picture, files):
-        return Run(display, args, picture, files, target=self)
+    def make_run(self, display, args, picture, files, parent=None):
+        return Run(display, args, picture, files, target=self, parent=parent)
 
     @staticmethod
     def exit_status(code):
@@ -940,14 +995,17 @@ def main():
 
 
 class Run:
-    """brelvo started in a fresh working directory on a display (or none)."""
+    """brelvo started in a fresh working directory on a display (or none). The
+    directory is made inside `parent` when given (a small file system, say);
+    its standard output and error are then kept elsewhere, out of its way."""
 
     def __init__(self, display, args=(), picture=SPINNER_PICTURE, files=None, env=None,
-                 target=None):
+                 target=None, parent=None):
         self.display = display
         self.target = target or LINUX
         self.args = [str(a) for a in args]
-        self.dir = tempfile.mkdtemp(prefix="brelvo-run-")
+        self.dir = tempfile.mkdtemp(prefix="brelvo-run-", dir=parent)
+        self._outputs = self.dir if parent is None else tempfile.mkdtemp(prefix="brelvo-run-")
         if picture is not None:
             self._write("brelvo.bmp", picture.bmp() if isinstance(picture, Blocks) else picture)
         for name, content in (files or {}).items():
@@ -961,8 +1019,8 @@ class Run:
         self.process = None
         self.window = None
         self._started_again = False
-        self._out = open(os.path.join(self.dir, "stdout.txt"), "wb")
-        self._err = open(os.path.join(self.dir, "stderr.txt"), "wb")
+        self._out = open(os.path.join(self._outputs, "stdout.txt"), "wb")
+        self._err = open(os.path.join(self._outputs, "stderr.txt"), "wb")
 
     def _write(self, name, content):
         with open(os.path.join(self.dir, name), "wb") as f:
@@ -1006,7 +1064,8 @@ class Run:
         self._err.close()
         if os.environ.get("BRELVO_E2E_KEEP"):
             return
-        shutil.rmtree(self.dir, ignore_errors=True)
+        for folder in {self.dir, self._outputs}:
+            shutil.rmtree(folder, ignore_errors=True)
 
     # --- what the program left behind
 
@@ -1029,13 +1088,13 @@ class Run:
     def stdout(self):
         if not self._out.closed:
             self._out.flush()
-        with open(os.path.join(self.dir, "stdout.txt"), "rb") as f:
+        with open(os.path.join(self._outputs, "stdout.txt"), "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def stderr(self):
         if not self._err.closed:
             self._err.flush()
-        with open(os.path.join(self.dir, "stderr.txt"), "rb") as f:
+        with open(os.path.join(self._outputs, "stderr.txt"), "rb") as f:
             return f.read().decode("utf-8", "replace")
 
     def describe(self):
@@ -1202,11 +1261,12 @@ class RunTestCase(unittest.TestCase):
     def setUpClass(cls):
         cls.target.require()
 
-    def new_run(self, args=(), picture=SPINNER_PICTURE, files=None, display=None):
-        """A run of the target, not started yet, stopped when the test ends."""
+    def new_run(self, args=(), picture=SPINNER_PICTURE, files=None, display=None, parent=None):
+        """A run of the target, not started yet, stopped when the test ends;
+        its working directory inside `parent` when given."""
         display = display or self.display
         self.target.attach(display)
-        run = self.target.make_run(display, args, picture, files)
+        run = self.target.make_run(display, args, picture, files, parent)
         self.addCleanup(run.stop)
         return run
 

@@ -259,12 +259,14 @@ class Browser:
                 pass
             self._socket.close()
             self._socket = None
-        if self.process and self.process.poll() is None:
+        if self.process:
+            # Closed, it ends by itself; whatever of its helpers is left goes too.
             try:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
+                pass
+            h.end_process_group(self.process, grace=5)
+            self.process = None
         if self._dir:
             self._log.close()
             shutil.rmtree(self._dir, ignore_errors=True)
@@ -359,8 +361,9 @@ class Page:
         self.session = session
         self.events = browser.listen(session)
         self.console = []  # (level, text)
+        self.faults = []  # uncaught exceptions and the browser's own error entries
         self.closed = False
-        for domain in ("Runtime", "Page"):
+        for domain in ("Runtime", "Page", "Log"):
             self.call(domain + ".enable")
         self.set_device_scale(device_scale)
         # A headless page has no window to be focused in; this gives it the
@@ -390,6 +393,20 @@ class Page:
                 text = " ".join(str(a.get("value", a.get("description", "")))
                                 for a in params.get("args", []))
                 self.console.append((params.get("type"), text))
+            elif method == "Runtime.exceptionThrown":
+                details = params.get("exceptionDetails", {})
+                thrown = details.get("exception", {}).get("description", "")
+                self.faults.append("uncaught: %s %s" % (details.get("text", ""), thrown))
+            elif method == "Log.entryAdded" and params["entry"].get("level") == "error":
+                entry = params["entry"]
+                # The page asks for both pictures beside it, either of which may
+                # be missing; the browser logs a missing one as a failed load,
+                # as for any page asking for an optional file.
+                if (entry.get("source") == "network" and "404" in entry.get("text", "")
+                        and re.search(r"/brelvo(_a)?\.bmp$", entry.get("url", ""))):
+                    continue
+                self.faults.append("%s: %s %s" % (entry.get("source"), entry.get("text"),
+                                                  entry.get("url", "")))
 
     def evaluate(self, expression, timeout=60):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
@@ -426,14 +443,24 @@ class Page:
     def exit_code(self):
         return self.evaluate("window.brelvo ? window.brelvo.exitCode : null")
 
+    def console_faults(self):
+        """Uncaught exceptions and the browser's error entries so far, which a
+        web developer reads as the page's faults. The program's own lines on
+        standard error (console.error) are errors() and not among them. A round
+        trip first, so that what the page did before it is in."""
+        self.evaluate("0")
+        self.take_events()
+        return list(self.faults)
+
     def describe(self):
         self.take_events()
         try:
             status = self.evaluate("document.getElementById('status').textContent", timeout=10)
         except AssertionError as error:
             status = str(error)
-        return "\n--- page ---\n%s\n--- console ---\n%s" % (
-            status, "\n".join("%s: %s" % c for c in self.console[-60:]))
+        return "\n--- page ---\n%s\n--- console ---\n%s%s" % (
+            status, "\n".join("%s: %s" % c for c in self.console[-60:]),
+            "".join("\n" + fault for fault in self.faults))
 
     # --- waiting
 

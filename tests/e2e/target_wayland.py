@@ -22,6 +22,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -176,7 +177,8 @@ class Sway:
         os.chmod(config, 0o644)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.runtime,
                "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
-               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+               "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+               h.RUN_MARKER: os.environ[h.RUN_MARKER]}
         if self.inside:
             env.update(WLR_BACKENDS="wayland", WLR_WL_OUTPUTS="2",
                        WAYLAND_DISPLAY=self.inside.socket)
@@ -189,8 +191,9 @@ class Sway:
             env = None
         os.chmod(self.runtime, 0o700)
         log = open(os.path.join(self._dir, "sway.log"), "wb")
+        # In a session of its own, with what it starts (XWayland).
         self._sway = subprocess.Popen(argv, env=env, stdout=log, stderr=log,
-                                      stdin=subprocess.DEVNULL, cwd="/")
+                                      stdin=subprocess.DEVNULL, cwd="/", start_new_session=True)
         log.close()
 
         def up():
@@ -244,6 +247,12 @@ class Sway:
     def at_stop(self, action):
         self._at_stop.append(action)
 
+    def kill_server(self):
+        """The compositor dies at once, as in a crash (with its XWayland, when it
+        has one); its clients are left to notice."""
+        os.killpg(self._sway.pid, signal.SIGKILL)
+        self._sway.wait()
+
     def stop(self):
         while self._at_stop:
             self._at_stop.pop()()
@@ -258,13 +267,8 @@ class Sway:
             for pipe in (self._keyboard.stdin, self._keyboard.stdout, self._keyboard.stderr):
                 if not pipe.closed:
                     pipe.close()
-        if self._sway and self._sway.poll() is None:
-            self._sway.terminate()
-            try:
-                self._sway.wait(10)
-            except subprocess.TimeoutExpired:
-                self._sway.kill()
-                self._sway.wait()
+        h.end_process_group(self._sway)
+        self._sway = None
         for folder in (None if self.inside else self.runtime, self._dir):
             if folder:
                 shutil.rmtree(folder, ignore_errors=True)
@@ -520,8 +524,8 @@ class WaylandTarget(h.LinuxTarget):
         test.addCleanup(sway.stop)
         return sway
 
-    def make_run(self, display, args, picture, files):
-        return WaylandRun(display, args, picture, files, target=self)
+    def make_run(self, display, args, picture, files, parent=None):
+        return WaylandRun(display, args, picture, files, target=self, parent=parent)
 
 
 WAYLAND = WaylandTarget()

@@ -65,11 +65,13 @@ class PageTestCase(unittest.TestCase):
         return page
 
     def end_with_escape(self, page):
-        """Holds Escape, expects exit code 0 on the page, returns the frames presented."""
+        """Holds Escape, expects exit code 0 on the page and a console without
+        faults, returns the frames presented."""
         page.hold_key("Escape")
         self.assertEqual(page.wait_for_exit(), 0, page.describe())
         status = page.evaluate("document.getElementById('status').textContent")
         self.assertIn("exit code 0", status)
+        self.assertEqual(page.console_faults(), [], page.describe())
         return int(page.wait_for_log_line(h.PRESENTED, timeout=5).group(1))
 
 
@@ -212,7 +214,10 @@ class PageLife(PageTestCase):
         self.assertEqual(second.wait_for_exit(timeout=30), 0, second.describe())
         self.assertEqual(second.errors(), ["brelvo: another copy is already running on this display"])
         self.assertEqual(second.log_lines(), [], "the second copy wrote a log")
+        self.assertIn("exit code 0", second.evaluate("document.getElementById('status').textContent"))
+        self.assertEqual(second.console_faults(), [], second.describe())
         self.assertIsNone(first.exit_code(), "the first copy ended")
+        self.assertEqual(first.console_faults(), [], first.describe())
         first.close()
         third = run.open()
         third.wait_for_log_line("^first present$")

@@ -1,9 +1,10 @@
 """Full screen comes back after a switch away under the X window managers people
 run, stacking and tiling, in both forms (a real 640 x 480 mode, and the frame
 scaled on the desktop), and under XWayland in a sway session. The switch is the
-one every one of them has: to another workspace and back. After it the window
-covers the display again, the frame is where the form puts it, and nothing of
-an older frame is left beside it. The finer checks of the return (the picture
+one every one of them has: to another workspace and back; under a tiling
+manager also the focus moved to another window of the same workspace and back.
+After it the window covers the display again, the frame is where the form puts
+it, and nothing of an older frame is left beside it. The finer checks of the return (the picture
 reloaded, the other program unobstructed) are test_fullscreen_reload.py's,
 under evilwm; this file is the breadth. The Linux program only: Wine's full
 screen is its own code, covered there.
@@ -21,9 +22,21 @@ SCREEN = (1024, 768)
 SWITCHES = {"i3": (["i3-msg", "workspace", "2"], ["i3-msg", "workspace", "1"])}
 EWMH_SWITCH = (["wmctrl", "-s", "1"], ["wmctrl", "-s", "0"])
 MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
+# How the program is switched away from and back to: to another workspace under
+# every manager; under i3 also the focus moved to another window of the same
+# workspace, by window as a window switcher or key binding moves it (the other
+# window is there first: Xt programs mapped beside an i3 full-screen window
+# end at once on a zero-sized configure).
+MOVES = [(manager, "workspace") for manager in MANAGERS] + [("i3", "focus")]
 # Under these a minimised window stays minimised when its workspace comes back:
 # the user restores it from the task bar, which asks the manager to activate it.
 RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
+
+
+def full_screen_state(display, window):
+    """Whether the window manager holds the window full screen (EWMH)."""
+    out = display.x(["xprop", "-id", window, "_NET_WM_STATE"]).stdout
+    return "_NET_WM_STATE_FULLSCREEN" in out
 
 
 def frame_box(shot):
@@ -50,13 +63,41 @@ class FullScreenReturn(h.RunTestCase):
         argv = SWITCHES.get(manager, EWMH_SWITCH)[1 if back else 0]
         display.x(argv)
 
-    def check_return(self, display, manager, run, box):
+    def moves(self, display, manager, run, other):
+        """The move away and the move back: the focus to the other program's
+        window and back where there is one, else a workspace switch."""
+        if other is not None:
+            def focus(window):
+                display.x(["i3-msg", "[id=%s] focus" % window])
+
+            def away():
+                # In its first two seconds in a real mode the kit takes the
+                # focus back, by design; a user would move it again.
+                for _ in range(5):
+                    focus(other.window)
+                    try:
+                        run.wait_for_log_line(r"^window inactive: holding$", timeout=5)
+                        return
+                    except AssertionError:
+                        pass
+            return away, lambda: focus(run.window)
+
+        def back():
+            self.switch(display, manager, back=True)
+            if manager in RESTORED_FROM_TASK_BAR:
+                display.x(["xdotool", "windowactivate", "--sync", run.window])
+        return lambda: self.switch(display, manager, back=False), back
+
+    def check_return(self, display, run, box, away, back):
         self.wait_for_screen(run, box, "the frame at %r" % (box,))
-        self.switch(display, manager, back=False)
+        # Where the manager holds the window in its full-screen state at the
+        # start, it must again after the return: a window covering the display
+        # only because the kit placed it there is floating where the manager put
+        # it, and shows there at the manager's next move.
+        held_full_screen = full_screen_state(display, run.window)
+        away()
         run.wait_for_log_line(r"^window inactive: holding$")
-        self.switch(display, manager, back=True)
-        if manager in RESTORED_FROM_TASK_BAR:
-            display.x(["xdotool", "windowactivate", "--sync", run.window])
+        back()
         run.wait_for_log_line(r"^window active again$")
         run.focus()
         width, height = display.screen_size()
@@ -68,6 +109,9 @@ class FullScreenReturn(h.RunTestCase):
         # icewm leaves the window at the desktop's size on the 640 x 480 screen;
         # what shows is still the frame alone, which is what counts.
         h.wait_until(covers, 30, "the window over the whole display again")
+        if held_full_screen:
+            h.wait_until(lambda: full_screen_state(display, run.window), 30,
+                         "the window manager's full-screen state again, as at the start")
         self.wait_for_screen(run, box, "the frame at %r after the switch back" % (box,))
         self.end_with_escape(run)
 
@@ -99,17 +143,19 @@ class FullScreenReturn(h.RunTestCase):
                                  % (error, found, where)) from None
 
     def test_under_each_window_manager_in_both_forms(self):
-        for manager in MANAGERS:
+        for manager, move in MOVES:
             for form in ("mode", "scaled"):
-                with self.subTest(manager=manager, form=form):
+                with self.subTest(manager=manager, move=move, form=form):
                     with h.Display("%dx%dx24" % SCREEN, wm=manager) as display:
                         if form == "mode":
                             display.add_mode(640, 480)
                             box = (0, 0, 640, 480)
                         else:
                             box = ((SCREEN[0] - 640) // 2, (SCREEN[1] - 480) // 2, 640, 480)
+                        other = h.OtherProgram(self, display) if move == "focus" else None
                         run = self.start_run(FULL, display=display)
-                        self.check_return(display, manager, run, box)
+                        self.check_return(display, run, box,
+                                          *self.moves(display, manager, run, other))
 
 
 class XWaylandFullScreenReturn(h.RunTestCase):

@@ -37,8 +37,8 @@ TEST(ReadRequest, OnlyTheWholeCommandLineAsksForText) {
 TEST(UsageText, NamesEveryDefaultKeyExitCodeAndFile) {
     const std::string usage = UsageText();
     for (const char* part : {"0.4", "127", "0.01", "full screen", "Up", "Down", "Left", "Right",
-                             "Escape", "0 after", "-1", "brelvo.bmp", "brelvo_a.bmp",
-                             "AppLog.txt", "working directory"}) {
+                             "Escape", "0 after", "-1", "display is lost", "brelvo.bmp",
+                             "brelvo_a.bmp", "AppLog.txt", "working directory"}) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(usage.back(), '\n');

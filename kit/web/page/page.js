@@ -66,22 +66,19 @@
     return new TextDecoder().decode(logBytes());
   }
 
-  // Each line the program adds to its log, once the program lets the browser
-  // run (between frames), so mirroring takes nothing from the program's own time.
-  // Reading the file closes it too, which must not count as another line.
+  // Each line the program adds to its log (one write a line, to the file it
+  // keeps open), once the program lets the browser run (between frames), so
+  // mirroring takes nothing from the program's own time.
   let mirrorDue = false;
-  let mirroring = false;
-  function noteLogClosed(path) {
-    if (path !== LOG || mirroring || mirrorDue) return;
+  function noteLogWritten(path) {
+    if (path !== LOG || mirrorDue) return;
     mirrorDue = true;
     Promise.resolve().then(mirrorLog);
   }
 
   function mirrorLog() {
     mirrorDue = false;
-    mirroring = true;
     const bytes = logBytes();
-    mirroring = false;
     if (bytes.length < mirrored) mirrored = 0;  // started afresh
     const added = new TextDecoder().decode(bytes.subarray(mirrored));
     const end = added.lastIndexOf('\r\n');
@@ -136,7 +133,7 @@
       printErr: function(line) { console.error(line); say(line); },
       preRun: [function(m) {
         for (const name in files) m.FS.writeFile('/' + name, files[name]);
-        m.FS.trackingDelegate['onCloseFile'] = noteLogClosed;
+        m.FS.trackingDelegate['onWriteToFile'] = noteLogWritten;
       }],
       onExit: function(code) { ended(code); },
       onAbort: function(what) { ended(null, what); },
