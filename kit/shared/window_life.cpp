@@ -96,11 +96,13 @@ int ShutDown() {
     {
         LogSection section("ShutDown");
         EndPresenting();
+        // Over from here: a display lost while the window is being closed adds
+        // its reason, not a second shut-down.
+        EndKitLife();
         ResetDrawing();
         ReleasePictures();
         PlatformClose();
         PlatformReleaseCopyClaim();  // only now that the window has gone
-        EndKitLife();
     }
     KitLog("shut down");
     return 0;
