@@ -18,8 +18,13 @@ LinuxPlatform Chosen() {
     return chosen;
 }
 
+// Looked up once: every pass makes some forty calls through it.
+const LinuxPlatformOps* g_ops = nullptr;
+
 const LinuxPlatformOps& Ops() {
-    return Chosen() == LinuxPlatform::Wayland ? kWaylandPlatform : kX11Platform;
+    if (g_ops == nullptr)
+        g_ops = Chosen() == LinuxPlatform::Wayland ? &kWaylandPlatform : &kX11Platform;
+    return *g_ops;
 }
 
 }  // namespace
