@@ -22,13 +22,6 @@ uint32_t LowByte(int component) {
     return static_cast<uint32_t>(component) & 0xFFu;
 }
 
-// Repeats a component's top bits into the low bits it lost, so that 31 or 63
-// widens to 255 and 0 stays 0.
-uint32_t Widen(uint32_t component, int bits) {
-    const uint32_t shifted = component << (8 - bits);
-    return shifted | (shifted >> bits);
-}
-
 }  // namespace
 
 uint32_t PackColour(PixelFormat format, int red, int green, int blue) {
@@ -51,24 +44,15 @@ uint32_t FromXrgb(PixelFormat format, uint32_t xrgb) {
 }
 
 uint32_t ToXrgb(PixelFormat format, uint32_t value) {
-    uint32_t r = 0;
-    uint32_t g = 0;
-    uint32_t b = 0;
     switch (format) {
         case PixelFormat::Rgb565:
-            r = Widen((value >> 11) & 0x1Fu, 5);
-            g = Widen((value >> 5) & 0x3Fu, 6);
-            b = Widen(value & 0x1Fu, 5);
-            break;
+            return Rgb565ToXrgb(value);
         case PixelFormat::Rgb555:
-            r = Widen((value >> 10) & 0x1Fu, 5);
-            g = Widen((value >> 5) & 0x1Fu, 5);
-            b = Widen(value & 0x1Fu, 5);
-            break;
+            return Rgb555ToXrgb(value);
         case PixelFormat::Xrgb8888:
-            return value & 0x00FFFFFFu;
+            break;
     }
-    return (r << 16) | (g << 8) | b;
+    return value & 0x00FFFFFFu;
 }
 
 ChannelLayout ChannelLayoutOf(PixelFormat format) {

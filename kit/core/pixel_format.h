@@ -25,6 +25,17 @@ uint32_t FromXrgb(PixelFormat format, uint32_t xrgb);
 // repeated into its low bits so that full intensity stays 255.
 uint32_t ToXrgb(PixelFormat format, uint32_t value);
 
+// ToXrgb of one 16-bit format, inline for the loops that run once for every
+// pixel a present sends.
+inline uint32_t Rgb565ToXrgb(uint32_t p) {
+    const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+inline uint32_t Rgb555ToXrgb(uint32_t p) {
+    const uint32_t r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
+    return ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+}
+
 // Where red, green and blue sit in a value of the format: component i is
 // (value >> shift[i]) & mask[i].
 struct ChannelLayout {

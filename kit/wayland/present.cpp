@@ -155,16 +155,6 @@ ShmBuffer* FreeBuffer() {
     return nullptr;
 }
 
-// ToXrgb of kit/core, written inline here: it runs once for every pixel sent.
-inline uint32_t Widen565(uint32_t p) {
-    const uint32_t r = (p >> 11) & 0x1F, gr = (p >> 5) & 0x3F, b = p & 0x1F;
-    return ((r << 3 | r >> 2) << 16) | ((gr << 2 | gr >> 4) << 8) | (b << 3 | b >> 2);
-}
-inline uint32_t Widen555(uint32_t p) {
-    const uint32_t r = (p >> 10) & 0x1F, gr = (p >> 5) & 0x1F, b = p & 0x1F;
-    return ((r << 3 | r >> 2) << 16) | ((gr << 3 | gr >> 2) << 8) | (b << 3 | b >> 2);
-}
-
 template <typename Src, typename Convert>
 void CopySpan(const ShmBuffer& b, const FrameRect& s, Convert convert) {
     const int stride = g.bufferWidth * 4;
@@ -197,8 +187,8 @@ void CopyInto(ShmBuffer& b) {
         case PixelFormat::Xrgb8888:
             CopySpan<uint32_t>(b, s, [](uint32_t p) { return p & 0xFFFFFFu; });
             break;
-        case PixelFormat::Rgb565: CopySpan<uint16_t>(b, s, [](uint16_t p) { return Widen565(p); }); break;
-        case PixelFormat::Rgb555: CopySpan<uint16_t>(b, s, [](uint16_t p) { return Widen555(p); }); break;
+        case PixelFormat::Rgb565: CopySpan<uint16_t>(b, s, [](uint16_t p) { return Rgb565ToXrgb(p); }); break;
+        case PixelFormat::Rgb555: CopySpan<uint16_t>(b, s, [](uint16_t p) { return Rgb555ToXrgb(p); }); break;
     }
 }
 

@@ -95,17 +95,6 @@ void UseOwnBackBuffer() {
 
 // ---- Converting our back buffer into the window surface --------------------------
 
-// 16-bit components widened with their top bits repeated, so full intensity
-// stays 255: the colours a 16-bit screen would show.
-inline uint32_t From565(uint32_t p) {
-    const uint32_t r = (p >> 11) & 0x1F, gr = (p >> 5) & 0x3F, b = p & 0x1F;
-    return ((r << 3 | r >> 2) << 16) | ((gr << 2 | gr >> 4) << 8) | (b << 3 | b >> 2);
-}
-inline uint32_t From555(uint32_t p) {
-    const uint32_t r = (p >> 10) & 0x1F, gr = (p >> 5) & 0x1F, b = p & 0x1F;
-    return ((r << 3 | r >> 2) << 16) | ((gr << 3 | gr >> 2) << 8) | (b << 3 | b >> 2);
-}
-
 // Source columns [x0, x1) of one row to one destination row: each source pixel
 // `scale` wide, column 0 landing at destination column dxFirst; columns outside
 // [0, width) are skipped.
@@ -176,11 +165,11 @@ bool ConvertFast(const Target& target, const FrameRect& part) {
                 return true;
             case PixelFormat::Rgb565:
                 ConvertFrame<uint16_t, uint32_t>(target, part,
-                                                 [=](uint16_t p) { return From565(p) | alpha; });
+                                                 [=](uint16_t p) { return Rgb565ToXrgb(p) | alpha; });
                 return true;
             case PixelFormat::Rgb555:
                 ConvertFrame<uint16_t, uint32_t>(target, part,
-                                                 [=](uint16_t p) { return From555(p) | alpha; });
+                                                 [=](uint16_t p) { return Rgb555ToXrgb(p) | alpha; });
                 return true;
         }
     }
