@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lost_connection.h"
 #include "x11_window.h"
 
 namespace {
@@ -96,6 +97,7 @@ bool OpenShmImage(SDL_Window* window, int width, int height, ShmImage* image,
                                 "\" is not reached through a local socket");
     g.display = XOpenDisplay(name);
     if (g.display == nullptr) return Fail(whyNot, "cannot open a connection of its own");
+    CatchLostConnection(g.display);
     if (!XShmQueryExtension(g.display))
         return Fail(whyNot, "the X server has no MIT-SHM extension");
     XWindowAttributes attributes{};
