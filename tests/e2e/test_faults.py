@@ -140,13 +140,18 @@ class Faults(h.RunTestCase):
         fill(disk)
         # Change the desktop back and forth until the log stops, or takes
         # nothing more (as it did before it knew to stop).
+        # Each change is sent only once the one before is logged to its end (the
+        # picture reloaded): sent sooner, a change and its way back can fall
+        # between two looks of the program, which rightly sees no change.
+        def reloads():
+            return run.log_text().count("reloaded picture 0 from")
         for turn in range(40):
             if STOPPED.search(run.stderr()):
                 break
-            before = len(run.log_text())
+            before = reloads()
             self.change_desktop(display, OTHER if turn % 2 == 0 else HOME)
             try:
-                h.wait_until(lambda: STOPPED.search(run.stderr()) or len(run.log_text()) > before,
+                h.wait_until(lambda: STOPPED.search(run.stderr()) or reloads() > before,
                              10, "the desktop's change logged")
             except AssertionError:
                 break
