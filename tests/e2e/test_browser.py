@@ -260,7 +260,7 @@ class PageLife(PageTestCase):
         # what it does running, even with a still picture.
         self.assertLess(held, running / 4, "%.4f s of script in 2 s held, %.4f s running"
                         % (held, running))
-        self.assertEqual(h.opaque_pixels(page.screenshot(), GREY), start, "a key held meanwhile acted")
+        self.assertEqual(h.opaque_pixels(page.screenshot(), GREY), start, "a key pressed while held acted")
         frames = self.end_with_escape(page)
         span, active = map(int, page.wait_for_log_line(r"in (\d+) ms, (\d+) ms active").groups())
         self.assertGreater(frames, 0)

@@ -139,10 +139,10 @@ class Faults(h.RunTestCase):
         run = self.started(display, parent=os.path.join(disk, DEEP))
         fill(disk)
         # Change the desktop back and forth until the log stops, or takes
-        # nothing more (as it did before it knew to stop).
-        # Each change is sent only once the one before is logged to its end (the
-        # picture reloaded): sent sooner, a change and its way back can fall
-        # between two looks of the program, which rightly sees no change.
+        # nothing more (as it did before it knew to stop). Each change is sent
+        # only once the one before is logged to its end (the picture reloaded):
+        # sent sooner, a change and its way back can fall between two looks of
+        # the program, which rightly sees no change.
         def reloads():
             return run.log_text().count("reloaded picture 0 from")
         for turn in range(40):
