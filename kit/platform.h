@@ -118,6 +118,7 @@ const char* PlatformProgramName();
 // new empty file there, exclusively and without following a link that appears
 // meanwhile, kept open for writing until PlatformLogClose. False when none can
 // be made (a read-only folder, a directory of that name): then there is no log.
+// Never called while a file is open: the shared kit closes the last one first.
 bool PlatformLogCreate(const char* name);
 // Whether `name` still leads to the very file made, and is not a link; if not, why.
 bool PlatformLogStillOurs(const char* name, std::string* why);

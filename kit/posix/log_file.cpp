@@ -23,8 +23,6 @@ int g_fd = -1;
 const char* PlatformProgramName() { return program_invocation_short_name; }
 
 bool PlatformLogCreate(const char* name) {
-    if (g_fd >= 0) close(g_fd);  // the shared kit closes an earlier one first
-    g_fd = -1;
     // unlink removes a link itself, never what it points to. O_EXCL then refuses
     // anything at the name, a link planted meanwhile included, and O_NOFOLLOW
     // says so twice. The mode is what fopen gives under the umask.

@@ -37,8 +37,6 @@ const char* PlatformProgramName() {
 }
 
 bool PlatformLogCreate(const char* name) {
-    if (g_file != INVALID_HANDLE_VALUE) CloseHandle(g_file);  // the shared kit closes first
-    g_file = INVALID_HANDLE_VALUE;
     // DeleteFile removes a reparse point itself, never what it leads to.
     // CREATE_NEW then refuses anything at the name, a link made meanwhile
     // included, and FILE_FLAG_OPEN_REPARSE_POINT keeps it from following one.
