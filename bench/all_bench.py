@@ -36,6 +36,7 @@ import harness as h  # noqa: E402
 import target_wayland as w  # noqa: E402
 import web_bench  # noqa: E402
 import wine_bench as wb  # noqa: E402
+from wine_bench import fmt  # noqa: E402
 
 SCREEN = "1024x768x24"
 # The settings measured, as the other benches name them: the defaults, the
@@ -147,10 +148,6 @@ def median(rows, section, key, name="together"):
     """A row's median, or None when the row was not measured."""
     row = find(rows, section, key)
     return row.median(name) if row else None
-
-
-def fmt(value, digits=3):
-    return "n/a" if value is None else "%.*f" % (digits, value)
 
 
 def ratio(a, b):
