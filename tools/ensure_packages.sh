@@ -11,8 +11,10 @@ ensure_packages() {
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -q
+    # Waits for another apt run (an unattended upgrade, a second build) to finish
+    # rather than failing at once on its lock.
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
+        -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
 
 # What building the program needs.
