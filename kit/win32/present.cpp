@@ -146,7 +146,8 @@ void ChoosePacing(bool first) {
 }
 
 // Waits for the compositor's next vertical blank, or leaves it to the clock
-// from now on where DwmFlush fails or is seen not to wait.
+// from now on where DwmFlush fails or is seen not to wait; a pass whose
+// DwmFlush came back too soon to be trusted is held by the clock meanwhile.
 void FlushToVblank() {
     const int64_t called = PlatformMonotonicNs();
     const HRESULT flushed = DwmFlush();
@@ -158,7 +159,11 @@ void FlushToVblank() {
         StartPacing(g.refreshHz);
         return;
     }
-    if (!VblankWaitMissing(g.flushCheck, called, PlatformMonotonicNs())) return;
+    const VblankWaitVerdict verdict = JudgeVblankWait(g.flushCheck, called, PlatformMonotonicNs());
+    if (!verdict.missing) {
+        PlatformSleepUntilNs(verdict.holdUntilNs);
+        return;
+    }
     g.compositor = false;
     g.flushDoesNotWait = true;
     StartPacing(g.refreshHz, "DwmFlush returns without waiting for the vertical blank");

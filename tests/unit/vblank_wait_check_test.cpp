@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,16 +48,33 @@ struct Case {
 // any run of quick returns that must decide takes.
 constexpr int kCalls = 300;
 
-int CallsUntilDecided(const Case& c) {
+struct Outcome {
+    int decidedAt = 0;       // the number of calls after which the check said so; 0: never
+    int64_t shortestNs = 0;  // the shortest pass after the first, up to the decision
+};
+
+// Each pass: its work, then the call, then the hold the check asks for.
+Outcome Judge(const Case& c) {
     VblankWaitCheck check = MakeVblankWaitCheck(c.reportedHz);
+    Outcome outcome;
     int64_t now = kStart;
+    int64_t lastEnd = 0;
     for (int n = 0; n < kCalls; ++n) {
         now += c.workNs;
         const int64_t called = now;
         now = c.call(n, called);
-        if (VblankWaitMissing(check, called, now)) return n + 1;
+        const VblankWaitVerdict verdict = JudgeVblankWait(check, called, now);
+        EXPECT_GE(verdict.holdUntilNs, now) << c.what << ", call " << n;
+        now = std::max(now, verdict.holdUntilNs);
+        if (n > 0 && (n == 1 || now - lastEnd < outcome.shortestNs))
+            outcome.shortestNs = now - lastEnd;
+        lastEnd = now;
+        if (verdict.missing) {
+            outcome.decidedAt = n + 1;
+            break;
+        }
     }
-    return 0;
+    return outcome;
 }
 
 TEST(VblankWaitCheck, TellsCallsThatReturnAtOnceFromCallsThatWait) {
@@ -88,8 +106,45 @@ TEST(VblankWaitCheck, TellsCallsThatReturnAtOnceFromCallsThatWait) {
          0},
         {"a display faster than it reports: 144 Hz said to be 60", 60, 500000, Waits(144), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(CallsUntilDecided(c), c.decidedAt) << c.what;
+    for (const Case& c : cases) {
+        const Outcome outcome = Judge(c);
+        EXPECT_EQ(outcome.decidedAt, c.decidedAt) << c.what;
+        // No burst of frames while the calls are judged: each pass that the call
+        // did not hold to a refresh is held to one.
+        const double period = 1e9 / (c.reportedHz > 0 ? c.reportedHz : 60);
+        if (c.decidedAt != 0) {
+            EXPECT_GE(static_cast<double>(outcome.shortestNs), period - 1) << c.what;
+        }
+    }
 }
+
+TEST(VblankWaitCheck, HoldsNoPassThatWaited) {
+    VblankWaitCheck check = MakeVblankWaitCheck(60);
+    const Call wait = Waits(60);
+    int64_t now = kStart;
+    for (int n = 0; n < kCalls; ++n) {
+        const int64_t called = now + 500000;
+        now = wait(n, called);
+        const VblankWaitVerdict verdict = JudgeVblankWait(check, called, now);
+        ASSERT_EQ(verdict.holdUntilNs, now) << "call " << n;
+        ASSERT_FALSE(verdict.missing);
+    }
+}
+
+// The first call after a change of mode comes back at once: that pass is held
+// to a refresh from the one before, and the calls that wait go on as before.
+TEST(VblankWaitCheck, HoldsASingleQuickReturnToARefresh) {
+    VblankWaitCheck check = MakeVblankWaitCheck(50);  // 20 ms
+    EXPECT_EQ(JudgeVblankWait(check, kStart, kStart + 15 * kMs).holdUntilNs, kStart + 15 * kMs);
+    const VblankWaitVerdict quick = JudgeVblankWait(check, kStart + 16 * kMs, kStart + 16 * kMs);
+    EXPECT_FALSE(quick.missing);
+    EXPECT_EQ(quick.holdUntilNs, kStart + 35 * kMs);
+    const VblankWaitVerdict waited = JudgeVblankWait(check, kStart + 36 * kMs, kStart + 55 * kMs);
+    EXPECT_EQ(waited.holdUntilNs, kStart + 55 * kMs);
+    EXPECT_EQ(check.atOnceInRow, 0);
+}
+
+
 
 TEST(VblankWaitCheck, ReadsTheRateAsThePacerDoes) {
     EXPECT_DOUBLE_EQ(MakeVblankWaitCheck(144).periodNs, 1e9 / 144);
