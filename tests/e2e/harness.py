@@ -37,6 +37,7 @@ polls for its condition up to a generous timeout and fails with the log.
 """
 
 import array
+import atexit
 import collections
 import fcntl
 import math
@@ -774,10 +775,9 @@ class WineTarget(Target):
     root_screenshots = False
     alt_f4_closes = True
     names_frame_boxes = True
-
-    def __init__(self):
-        self._attached = None  # the display whose session the server is
-        self._server_env = None
+    # Every Wine target runs on the tests' one prefix, so they share its server:
+    # the display whose session it is, and the environment it was started with.
+    _session = {"display": None, "env": None}
 
     def require(self):
         exe = os.environ.get("BRELVO_WIN_BIN")
@@ -859,7 +859,7 @@ class WineTarget(Target):
         return run_to_end(["wine"] + argv, self.env(display), timeout)
 
     def attach(self, display):
-        if self._attached is display:
+        if self._session["display"] is display:
             return
         self.require()
         self._make_prefix(display)
@@ -876,21 +876,21 @@ class WineTarget(Target):
             server = WITHOUT_OVERRIDE + server
         for argv in (["wineserver", "-w"], server):
             run_to_end(argv, env, 60)
-        self._attached = display
-        self._server_env = env
+        self._session.update(display=display, env=env)
 
         def detach():
-            if self._attached is display:
+            if self._session["display"] is display:
                 self._detach()
 
         display.at_stop(detach)
 
     def _detach(self):
-        if self._attached is None:
+        if self._session["display"] is None:
             return
-        self._attached = None
-        run_to_end(["wineserver", "-k"], self._server_env, 60)
-        run_to_end(["wineserver", "-w"], self._server_env, 60)
+        env = self._session["env"]
+        self._session.update(display=None, env=None)
+        run_to_end(["wineserver", "-k"], env, 60)
+        run_to_end(["wineserver", "-w"], env, 60)
 
     def _make_prefix(self, display):
         """Makes the prefix once and sets the focus option the tests need in it;
@@ -925,22 +925,73 @@ class WineTarget(Target):
             return False
 
 
+class WineWithFlushAtOnce(WineTarget):
+    """brelvo.exe under Wine on a system whose desktop compositor says it is on
+    but whose DwmFlush returns at once instead of waiting for the vertical blank,
+    as Wine 10's does: the fault put in at the system's boundary, not in the
+    program. A copy of brelvo.exe runs from a folder of its own beside the test
+    dwmapi.dll (tools/dwmapi_flush_at_once.c), which Wine is told to prefer to
+    its own. Not a target of every class: the pacing and hold cases name it
+    (on_each_target's `also`), and it runs with the Wine ones."""
+
+    name = "wine_flush_at_once"
+    title = "brelvo.exe under Wine with a DwmFlush that returns at once"
+    chosen_with = "wine"
+
+    def __init__(self):
+        self._folder = None
+
+    def _dll(self):
+        return os.path.join(_env_path("BRELVO_WIN_TOOLS_DIR"), "dwm_flush_at_once",
+                            "dwmapi.dll")
+
+    def require(self):
+        super().require()
+        if not os.path.isfile(self._dll()):
+            raise AssertionError("brelvo.exe is built but the test dwmapi.dll is not: "
+                                 + self._dll())
+
+    def wine_env(self, base, prefix=None):
+        env = super().wine_env(base, prefix)
+        env["WINEDLLOVERRIDES"] += ";dwmapi=n,b"
+        return env
+
+    def make_run(self, display, args, picture, files, parent=None):
+        return FlushAtOnceRun(display, args, picture, files, target=self, parent=parent)
+
+    def command(self, args):
+        if self._folder is None:
+            folder = tempfile.mkdtemp(prefix="brelvo-flush-at-once-")
+            atexit.register(shutil.rmtree, folder, True)
+            for path in (os.environ["BRELVO_WIN_BIN"], self._dll()):
+                shutil.copy(path, folder)
+            self._folder = folder
+        return ["wine", os.path.join(self._folder, "brelvo.exe")] + list(args)
+
+
 LINUX = LinuxTarget()
 WINE = WineTarget()
+WINE_FLUSH_AT_ONCE = WineWithFlushAtOnce()
 TARGETS = (LINUX, WINE)
 
 
-def chosen_targets():
+def chosen_targets(extra=(WINE_FLUSH_AT_ONCE,)):
+    """The targets BRELVO_E2E_TARGETS names, with those of `extra` that run
+    beside one of them (chosen_with)."""
     names = os.environ.get("BRELVO_E2E_TARGETS", "linux,wine").split(",")
-    return [target for target in TARGETS if target.name in names]
+    return [target for target in TARGETS + tuple(extra)
+            if (getattr(target, "chosen_with", None) or target.name) in names]
 
 
-def on_each_target(cls):
+def on_each_target(cls=None, also=()):
     """Class decorator: one copy of a test class per program under test, named
-    Class_linux and Class_wine, each with `target` set. The undecorated class
+    Class_linux and Class_wine, each with `target` set, and one for each target
+    in `also` (@on_each_target(also=[WINE_FLUSH_AT_ONCE])). The undecorated class
     itself is left out of the run by load_tests."""
+    if cls is None:
+        return lambda later: on_each_target(later, also)
     module = sys.modules[cls.__module__]
-    for target in TARGETS:
+    for target in TARGETS + tuple(also):
         name = "%s_%s" % (cls.__name__, target.name)
         variant = type(name, (cls,), {"target": target, "__module__": cls.__module__,
                                       "__qualname__": name})
@@ -1207,6 +1258,21 @@ class Run:
     def title(self):
         out = self.display.x(["xprop", "-id", self.window, "_NET_WM_NAME", "WM_NAME"]).stdout
         return re.findall(r'= "(.*)"', out)
+
+
+class FlushAtOnceRun(Run):
+    """A run that shows the fault in force once its window is up: the program
+    says it paces by DwmFlush, which Wine's own dwmapi never lets it (composition
+    off), so the test DLL was the one loaded."""
+
+    def wait_for_window(self, timeout=30):
+        window = super().wait_for_window(timeout)
+        try:
+            self.wait_for_log_line(r"^pacing: the desktop compositor's vertical blank", 10)
+        except AssertionError:
+            raise AssertionError("the program never paced by DwmFlush: the test dwmapi.dll "
+                                 "was not loaded%s" % self.describe()) from None
+        return window
 
 
 # ---------------------------------------------------------------------------

@@ -67,16 +67,6 @@ class SpinnerInAWindow(h.DesktopTestCase):
                                        1.0, delta=0.3)
                 self.end_with_escape(run)
 
-    def test_turns_clockwise_and_left_right_set_the_direction(self):
-        run = self.start_run()
-        arm = run.wait_for_colour_at(2, 2, (127, 127, 127)).pack(h.ARM)
-        self.assertEqual(h.turning(run, arm), 1, "turning anticlockwise at start")
-        run.hold_key("Left")
-        self.assertEqual(h.turning(run, arm), -1, "still clockwise after Left")
-        run.hold_key("Right")
-        self.assertEqual(h.turning(run, arm), 1, "still anticlockwise after Right")
-        self.end_with_escape(run)
-
     def test_up_makes_the_picture_bigger_and_down_smaller(self):
         # Turn step 0 keeps the picture still, so its pixel count follows the scale alone.
         background = (127, 127, 127)
@@ -168,6 +158,22 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.assertEqual(code, 0, run.describe())
         presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
         self.assertEqual(presented.group(1), "0", run.describe())
+
+
+# Also where DwmFlush returns at once: there the clock must take over the pace.
+@h.on_each_target(also=[h.WINE_FLUSH_AT_ONCE])
+class SpinnerPace(h.DesktopTestCase):
+    """The picture turns one step a pass, at the display's pace."""
+
+    def test_turns_clockwise_and_left_right_set_the_direction(self):
+        run = self.start_run()
+        arm = run.wait_for_colour_at(2, 2, (127, 127, 127)).pack(h.ARM)
+        self.assertEqual(h.turning(run, arm), 1, "turning anticlockwise at start")
+        run.hold_key("Left")
+        self.assertEqual(h.turning(run, arm), -1, "still clockwise after Left")
+        run.hold_key("Right")
+        self.assertEqual(h.turning(run, arm), 1, "still anticlockwise after Right")
+        self.end_with_escape(run)
 
 
 class SpinnerWithoutADisplay(unittest.TestCase):
