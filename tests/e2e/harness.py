@@ -557,13 +557,17 @@ class Display:
         """The name of Xvfb's one RandR output."""
         return re.search(r"^(\S+) connected", self.x(["xrandr"]).stdout, re.M).group(1)
 
-    def add_mode(self, width, height):
-        """Offer a width x height mode on Xvfb's one RandR output."""
-        mode = "%dx%d_test" % (width, height)
-        # A 60 Hz modeline; Xvfb ignores the timings, clients read the rate.
-        self.x(["xrandr", "--newmode", mode, "25.175", str(width), str(width + 16),
-                str(width + 112), str(width + 160), str(height), str(height + 10),
-                str(height + 12), str(height + 45), "-hsync", "-vsync"])
+    def add_mode(self, width, height, hz=None):
+        """Offer a width x height mode on Xvfb's one RandR output; its name.
+        Xvfb draws at no rate, but its clients read one from the mode's timings:
+        hz refreshes a second when given, else those of a 25.175 MHz clock
+        (59.94 Hz at 640 x 480)."""
+        mode = "%dx%d_test" % (width, height) if hz is None else "%dx%d_%gHz" % (width, height, hz)
+        total = (width + 160, height + 45)
+        clock = "25.175" if hz is None else "%.6f" % (hz * total[0] * total[1] / 1e6)
+        self.x(["xrandr", "--newmode", mode, clock, str(width), str(width + 16),
+                str(width + 112), str(total[0]), str(height), str(height + 10),
+                str(height + 12), str(total[1]), "-hsync", "-vsync"])
         self.x(["xrandr", "--addmode", self.output(), mode])
         return mode
 
@@ -573,7 +577,19 @@ class Display:
         mode = "%dx%d_test" % (width, height)
         if not re.search(r"^\s+%s\s" % re.escape(mode), modes, re.M):
             mode = "%dx%d" % (width, height)
-        self.x(["xrandr", "--output", self.output(), "--mode", mode])
+        self.use_mode(mode)
+
+    def use_mode(self, name):
+        """Switch to the mode of that name."""
+        self.x(["xrandr", "--output", self.output(), "--mode", name])
+
+    def mode_rate(self):
+        """The refresh rate of the mode in use, from its timings, as RandR says it."""
+        out = self.x(["xrandr", "--verbose"]).stdout
+        match = re.search(r"\*current\n.*\n\s+v:.*clock\s+([\d.]+)Hz", out)
+        if not match:
+            raise AssertionError("no refresh rate for the mode in use: " + out)
+        return float(match.group(1))
 
     def screenshot(self, window="root", save_as=None):
         """An exact screenshot of a window (its client area) or of the whole screen."""
@@ -744,6 +760,49 @@ class Target:
         ([(width, height) of each buffer made], [each buffer scale set]). None
         where a screenshot shows what the program drew."""
         return None
+
+    # Whether refresh_given can measure what a full-screen window is drawn at.
+    full_screen_rate_seen = True
+
+    def fast_desktop(self, test, hz, full_screen_hz):
+        """A started display whose desktop refreshes hz times a second, and whose
+        640 x 480 mode (where there are modes) full_screen_hz times; stopped
+        when the test ends. On X: RandR modes with those rates, the desktop's in
+        use, on a 1280 x 1024 Xvfb."""
+        display = Display("1280x1024x24", wm=True)
+        display.start()
+        test.addCleanup(display.stop)
+        desktop = display.add_mode(1280, 1024, hz)
+        display.add_mode(640, 480, full_screen_hz)  # before Wine starts, so that Wine lists it
+        display.use_mode(desktop)
+        return display
+
+    def refresh_given(self, display):
+        """How often the display refreshes while a program runs on it, as a
+        context around the run: sample() once the program shows its frames,
+        rate() after the context ends. On X: the RandR mode's rate."""
+        return ModeRate(display)
+
+
+class ModeRate:
+    """The rate an X display gives: that of its RandR mode, read while the
+    program runs (in full screen it may have switched the mode)."""
+
+    def __init__(self, display):
+        self.display = display
+        self.hz = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
+
+    def sample(self):
+        self.hz = self.display.mode_rate()
+
+    def rate(self):
+        return self.hz
 
 
 class LinuxTarget(Target):
