@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
             ".SH SEE ALSO\n"
             "/usr/share/doc/brelvo/README.md, which describes every setting, and beside\n"
             "it in docs/: log.md, the log and exit codes in full; pictures.md, the\n"
-            "picture formats; displays.md, full screen and high-density displays;\n"
-            "platforms.md, X11, Wayland, Windows and the web page.\n";
+            "picture formats; displays.md, full screen, high-density displays and\n"
+            "refresh rates; platforms.md, X11, Wayland, Windows and the web page.\n";
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::perror(argv[2]);

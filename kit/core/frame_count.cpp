@@ -12,9 +12,9 @@ int64_t SpanNs(const FrameCount& count) {
 
 }  // namespace
 
-void CountPresent(FrameCount& count, int64_t nowNs) {
-    if (count.frames == 0) count.firstNs = nowNs;
-    count.lastNs = nowNs;
+void CountPresent(FrameCount& count, int64_t beganNs, int64_t endedNs) {
+    if (count.frames == 0) count.firstNs = beganNs;
+    count.lastNs = endedNs;
     ++count.frames;
     count.heldNs += count.pendingNs;
     count.pendingNs = 0;

@@ -13,7 +13,11 @@ struct FrameCount {
     int64_t pendingNs = 0;  // holds since the last present: counted once one follows
 };
 
-void CountPresent(FrameCount& count, int64_t nowNs);
+// A present that began at beganNs (before the platform's own present, which
+// may wait for its moment) and ended at endedNs. The span runs from the first
+// one's beginning to the last one's end: a slow first present (a new mode's
+// first copy to the screen) lies inside it, as it does inside the pace.
+void CountPresent(FrameCount& count, int64_t beganNs, int64_t endedNs);
 
 // A hold of this long has just ended. One before the first present lies outside
 // the span, and so does one that no present follows.

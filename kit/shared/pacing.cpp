@@ -12,9 +12,13 @@ FramePacer g_pacer;
 
 void SetPacing(double refreshHz) { g_pacer = MakeFramePacer(refreshHz); }
 
-void StartPacing(double refreshHz) {
+void StartPacing(double refreshHz, const char* why) {
     SetPacing(refreshHz);
-    KitLog("pacing: one present every %.3f ms on the monotonic clock", g_pacer.periodNs / 1e6);
+    if (why == nullptr)
+        KitLog("pacing: one present every %.3f ms on the monotonic clock", g_pacer.periodNs / 1e6);
+    else
+        KitLog("pacing: one present every %.3f ms on the monotonic clock (%s)",
+               g_pacer.periodNs / 1e6, why);
 }
 
 int64_t NextFrameDeadlineNs() { return NextDeadline(g_pacer, PlatformMonotonicNs()); }

@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// A new schedule at refreshHz (60 when unknown or absurd); logs the period.
-void StartPacing(double refreshHz);
+// A new schedule at refreshHz (60 when unknown or absurd); logs the period, and
+// why the clock paces when `why` says (in the same line).
+void StartPacing(double refreshHz, const char* why = nullptr);
 
 // The same without the log line, for a platform that paces this way only in
 // passes that show nothing and says how it paces in its own words.

@@ -25,11 +25,12 @@ int Present() {
     if (!WaitWhileInactive()) return -1;
     FrameRect changed = FinishFrame();
     if (g_sendWhole) changed = WholeFrame(kKitWidth, kKitHeight);
+    const int64_t began = PlatformMonotonicNs();
     const int result = PlatformPresent(changed);
     g_sendWhole = result != 0;
     if (g_count.frames == 0) KitLog("first present");  // start-up time can be read off the log
     CountHold(g_count, TakeHeldNs());
-    CountPresent(g_count, PlatformMonotonicNs());
+    CountPresent(g_count, began, PlatformMonotonicNs());
     return result;
 }
 

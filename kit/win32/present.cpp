@@ -3,9 +3,10 @@
 // SetDIBitsToDevice, or StretchDIBits by a whole factor on a larger full screen;
 // only the rectangle that changed, unless the window may not show the last frame.
 // In step with the vertical blank through the desktop compositor (DwmFlush)
-// where composition is on; otherwise paced by the shared pacer
-// (kit/shared/pacing.h) at the display's refresh rate. Leaves out the window and
-// its messages (window.cpp) and the hold and frame count (kit/shared/presenting.cpp).
+// where composition is on and DwmFlush is seen to wait; otherwise paced by the
+// shared pacer (kit/shared/pacing.h) at the display's refresh rate. Leaves out
+// the window and its messages (window.cpp) and the hold and frame count
+// (kit/shared/presenting.cpp).
 #include "win32_kit.h"  // first: windows.h before the other system headers
 
 #include <dwmapi.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../core/vblank_wait_check.h"
 #include "../platform.h"
 #include "kit_log.h"
 #include "pacing.h"
@@ -44,7 +46,11 @@ struct PresentState {
     std::vector<uint8_t> pixels;
     Framebuffer back;
     DibHeader dib{};
-    bool compositor = false;  // DwmFlush waits for the vertical blank
+    bool compositor = false;  // DwmFlush paces: composition is on
+    // DwmFlush was seen returning without waiting (Wine 10 does, and perhaps a
+    // remote session): the clock paces for the rest of the window's life.
+    bool flushDoesNotWait = false;
+    VblankWaitCheck flushCheck;
     double refreshHz = 0;
     Extent client;  // the window's client area
     int scale = 1;  // each back-buffer pixel is scale x scale there
@@ -125,6 +131,45 @@ bool CompositionEnabled() {
     return SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
 }
 
+// Paces by DwmFlush or by the clock, as composition now allows; `first` at
+// open, when either way is new.
+void ChoosePacing(bool first) {
+    const bool compositor = CompositionEnabled() && !g.flushDoesNotWait;
+    if (!first && compositor == g.compositor) return;
+    g.compositor = compositor;
+    if (compositor) {
+        g.flushCheck = MakeVblankWaitCheck(g.refreshHz);
+        KitLog("pacing: the desktop compositor's vertical blank (DwmFlush)");
+    } else {
+        StartPacing(g.refreshHz);
+    }
+}
+
+// Waits for the compositor's next vertical blank, or leaves it to the clock
+// from now on where DwmFlush fails or is seen not to wait; a pass whose
+// DwmFlush came back too soon to be trusted is held by the clock meanwhile.
+void FlushToVblank() {
+    const int64_t called = PlatformMonotonicNs();
+    const HRESULT flushed = DwmFlush();
+    if (FAILED(flushed)) {
+        // Composition went off (a full-screen mode, or the user turned it off).
+        g.compositor = false;
+        KitLog("DwmFlush failed (%s); pacing by the clock instead",
+               HresultMessage(flushed).c_str());
+        StartPacing(g.refreshHz);
+        return;
+    }
+    const VblankWaitVerdict verdict = JudgeVblankWait(g.flushCheck, called, PlatformMonotonicNs());
+    if (!verdict.missing) {
+        PlatformSleepUntilNs(verdict.holdUntilNs);
+        return;
+    }
+    g.compositor = false;
+    g.flushDoesNotWait = true;
+    StartPacing(g.refreshHz, "DwmFlush returns without waiting for the vertical blank");
+    PaceFromNow();
+}
+
 }  // namespace
 
 void OpenPresent(HWND window, PixelFormat format, double refreshHz) {
@@ -133,11 +178,7 @@ void OpenPresent(HWND window, PixelFormat format, double refreshHz) {
     g.refreshHz = refreshHz;
     MakeBackBuffer(format);
     Plan();
-    g.compositor = CompositionEnabled();
-    if (g.compositor)
-        KitLog("pacing: the desktop compositor's vertical blank (DwmFlush)");
-    else
-        StartPacing(refreshHz);
+    ChoosePacing(true);
 }
 
 void ClosePresent() { g = PresentState{}; }
@@ -146,14 +187,7 @@ void ReplanPresent(PixelFormat format) {
     if (g.window == nullptr) return;
     if (format != g.format) MakeBackBuffer(format);
     Plan();
-    const bool compositor = CompositionEnabled();
-    if (compositor != g.compositor) {
-        g.compositor = compositor;
-        if (compositor)
-            KitLog("pacing: the desktop compositor's vertical blank (DwmFlush)");
-        else
-            StartPacing(g.refreshHz);
-    }
+    ChoosePacing(false);
 }
 
 void RepaintWindow(HDC dc) {
@@ -188,14 +222,6 @@ int PlatformPresent(const struct FrameRect& changed) {
         ReleaseDC(g.window, dc);
         GdiFlush();
     }
-    if (!g.compositor) return 0;
-    const HRESULT flushed = DwmFlush();
-    if (FAILED(flushed)) {
-        // Composition went off (a full-screen mode, or the user turned it off).
-        g.compositor = false;
-        KitLog("DwmFlush failed (%s); pacing by the clock instead",
-               HresultMessage(flushed).c_str());
-        StartPacing(g.refreshHz);
-    }
+    if (g.compositor) FlushToVblank();
     return 0;
 }

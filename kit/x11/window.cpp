@@ -38,8 +38,10 @@ constexpr int kFocusSettleMs = 500;
 // Some window managers (fluxbox, openbox) answer a change of the display's mode
 // by moving the focus about, and fluxbox may even unmap the window for a moment.
 // For this long after the kit's own mode change the window counts as active
-// whatever they do, and asks for the focus back while it is still in view; only
-// then does a loss count as the user's switching away.
+// whatever they do, and asks for the focus back while it is still in view;
+// only then does a loss count as the user's switching away. A loss to another
+// program's window that the manager names the active one is the user's at
+// once: the manager's own moves never name one.
 constexpr int64_t kModeChangeSettleNs = 2000000000;
 
 std::string g_caption;
@@ -79,10 +81,17 @@ void StartSettling() {
 // Asks for the focus back where the manager took it during the settling time
 // and the window is still in view (a user who switched workspace or minimised it
 // meant to go); not from inside SDL's event pump, which is where the loss is seen.
+// Where the user gave another program the focus, the settling time ends there,
+// so that the hold begins at once.
 void ReclaimFocus() {
     if (!g.reclaimFocus) return;
     g.reclaimFocus = false;
-    if (!Settling() || g.hidden || g.focused || !WindowInView(g.window)) return;
+    if (!Settling() || g.hidden || g.focused) return;
+    if (AnotherWindowActive(g.window)) {
+        g.settleUntilNs = 0;
+        return;
+    }
+    if (!WindowInView(g.window)) return;
     KitLog("full screen: the window manager moved the focus as the display changed mode; asking "
            "for it back");
     SDL_RaiseWindow(g.window);

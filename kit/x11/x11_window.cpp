@@ -200,6 +200,16 @@ bool WindowInView(SDL_Window* window) {
     return !inView.empty() && !ours.empty() && (ours[0] == kEveryDesktop || ours[0] == inView[0]);
 }
 
+bool AnotherWindowActive(SDL_Window* window) {
+    const XWindow x = Find(window);
+    if (x.display == nullptr) return false;
+    const Atom active = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", True);
+    if (active == None) return false;
+    const std::vector<unsigned long> named =
+        ReadLongProperty(x.display, DefaultRootWindow(x.display), active, XA_WINDOW, 1);
+    return !named.empty() && named[0] != None && named[0] != x.window;
+}
+
 void LowerWindow(SDL_Window* window) {
     const XWindow x = Find(window);
     if (x.display == nullptr) return;

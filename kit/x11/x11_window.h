@@ -65,6 +65,12 @@ bool WindowMinimised(SDL_Window* window);
 // since there a switch away cannot be told from the manager's own moves.
 bool WindowInView(SDL_Window* window);
 
+// True when the window manager names another window than this one the active
+// one (EWMH's _NET_ACTIVE_WINDOW): the user gave another program the focus (a
+// click, a task bar, a window switcher, i3's focus command). False where it
+// names none, or this one, as while a manager moves the focus about on its own.
+bool AnotherWindowActive(SDL_Window* window);
+
 // Puts the window beneath every other: through the window manager's
 // _NET_RESTACK_WINDOW where it offers one, and by a plain restack as well.
 void LowerWindow(SDL_Window* window);

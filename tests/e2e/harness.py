@@ -37,6 +37,7 @@ polls for its condition up to a generous timeout and fails with the log.
 """
 
 import array
+import atexit
 import collections
 import fcntl
 import math
@@ -556,13 +557,17 @@ class Display:
         """The name of Xvfb's one RandR output."""
         return re.search(r"^(\S+) connected", self.x(["xrandr"]).stdout, re.M).group(1)
 
-    def add_mode(self, width, height):
-        """Offer a width x height mode on Xvfb's one RandR output."""
-        mode = "%dx%d_test" % (width, height)
-        # A 60 Hz modeline; Xvfb ignores the timings, clients read the rate.
-        self.x(["xrandr", "--newmode", mode, "25.175", str(width), str(width + 16),
-                str(width + 112), str(width + 160), str(height), str(height + 10),
-                str(height + 12), str(height + 45), "-hsync", "-vsync"])
+    def add_mode(self, width, height, hz=None):
+        """Offer a width x height mode on Xvfb's one RandR output; its name.
+        Xvfb draws at no rate, but its clients read one from the mode's timings:
+        hz refreshes a second when given, else those of a 25.175 MHz clock
+        (59.94 Hz at 640 x 480)."""
+        mode = "%dx%d_test" % (width, height) if hz is None else "%dx%d_%gHz" % (width, height, hz)
+        total = (width + 160, height + 45)
+        clock = "25.175" if hz is None else "%.6f" % (hz * total[0] * total[1] / 1e6)
+        self.x(["xrandr", "--newmode", mode, clock, str(width), str(width + 16),
+                str(width + 112), str(total[0]), str(height), str(height + 10),
+                str(height + 12), str(total[1]), "-hsync", "-vsync"])
         self.x(["xrandr", "--addmode", self.output(), mode])
         return mode
 
@@ -572,7 +577,19 @@ class Display:
         mode = "%dx%d_test" % (width, height)
         if not re.search(r"^\s+%s\s" % re.escape(mode), modes, re.M):
             mode = "%dx%d" % (width, height)
-        self.x(["xrandr", "--output", self.output(), "--mode", mode])
+        self.use_mode(mode)
+
+    def use_mode(self, name):
+        """Switch to the mode of that name."""
+        self.x(["xrandr", "--output", self.output(), "--mode", name])
+
+    def mode_rate(self):
+        """The refresh rate of the mode in use, from its timings, as RandR says it."""
+        out = self.x(["xrandr", "--verbose"]).stdout
+        match = re.search(r"\*current\n.*\n\s+v:.*clock\s+([\d.]+)Hz", out)
+        if not match:
+            raise AssertionError("no refresh rate for the mode in use: " + out)
+        return float(match.group(1))
 
     def screenshot(self, window="root", save_as=None):
         """An exact screenshot of a window (its client area) or of the whole screen."""
@@ -744,6 +761,49 @@ class Target:
         where a screenshot shows what the program drew."""
         return None
 
+    # Whether refresh_given can measure what a full-screen window is drawn at.
+    full_screen_rate_seen = True
+
+    def fast_desktop(self, test, hz, full_screen_hz):
+        """A started display whose desktop refreshes hz times a second, and whose
+        640 x 480 mode (where there are modes) full_screen_hz times; stopped
+        when the test ends. On X: RandR modes with those rates, the desktop's in
+        use, on a 1280 x 1024 Xvfb."""
+        display = Display("1280x1024x24", wm=True)
+        display.start()
+        test.addCleanup(display.stop)
+        desktop = display.add_mode(1280, 1024, hz)
+        display.add_mode(640, 480, full_screen_hz)  # before Wine starts, so that Wine lists it
+        display.use_mode(desktop)
+        return display
+
+    def refresh_given(self, display):
+        """How often the display refreshes while a program runs on it, as a
+        context around the run: sample() once the program shows its frames,
+        rate() after the context ends. On X: the RandR mode's rate."""
+        return ModeRate(display)
+
+
+class ModeRate:
+    """The rate an X display gives: that of its RandR mode, read while the
+    program runs (in full screen it may have switched the mode)."""
+
+    def __init__(self, display):
+        self.display = display
+        self.hz = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
+
+    def sample(self):
+        self.hz = self.display.mode_rate()
+
+    def rate(self):
+        return self.hz
+
 
 class LinuxTarget(Target):
     name = "linux"
@@ -774,10 +834,9 @@ class WineTarget(Target):
     root_screenshots = False
     alt_f4_closes = True
     names_frame_boxes = True
-
-    def __init__(self):
-        self._attached = None  # the display whose session the server is
-        self._server_env = None
+    # Every Wine target runs on the tests' one prefix, so they share its server:
+    # the display whose session it is, and the environment it was started with.
+    _session = {"display": None, "env": None}
 
     def require(self):
         exe = os.environ.get("BRELVO_WIN_BIN")
@@ -859,7 +918,7 @@ class WineTarget(Target):
         return run_to_end(["wine"] + argv, self.env(display), timeout)
 
     def attach(self, display):
-        if self._attached is display:
+        if self._session["display"] is display:
             return
         self.require()
         self._make_prefix(display)
@@ -876,21 +935,21 @@ class WineTarget(Target):
             server = WITHOUT_OVERRIDE + server
         for argv in (["wineserver", "-w"], server):
             run_to_end(argv, env, 60)
-        self._attached = display
-        self._server_env = env
+        self._session.update(display=display, env=env)
 
         def detach():
-            if self._attached is display:
+            if self._session["display"] is display:
                 self._detach()
 
         display.at_stop(detach)
 
     def _detach(self):
-        if self._attached is None:
+        if self._session["display"] is None:
             return
-        self._attached = None
-        run_to_end(["wineserver", "-k"], self._server_env, 60)
-        run_to_end(["wineserver", "-w"], self._server_env, 60)
+        env = self._session["env"]
+        self._session.update(display=None, env=None)
+        run_to_end(["wineserver", "-k"], env, 60)
+        run_to_end(["wineserver", "-w"], env, 60)
 
     def _make_prefix(self, display):
         """Makes the prefix once and sets the focus option the tests need in it;
@@ -925,22 +984,73 @@ class WineTarget(Target):
             return False
 
 
+class WineWithFlushAtOnce(WineTarget):
+    """brelvo.exe under Wine on a system whose desktop compositor says it is on
+    but whose DwmFlush returns at once instead of waiting for the vertical blank,
+    as Wine 10's does: the fault put in at the system's boundary, not in the
+    program. A copy of brelvo.exe runs from a folder of its own beside the test
+    dwmapi.dll (tools/dwmapi_flush_at_once.c), which Wine is told to prefer to
+    its own. Not a target of every class: the pacing and hold cases name it
+    (on_each_target's `also`), and it runs with the Wine ones."""
+
+    name = "wine_flush_at_once"
+    title = "brelvo.exe under Wine with a DwmFlush that returns at once"
+    chosen_with = "wine"
+
+    def __init__(self):
+        self._folder = None
+
+    def _dll(self):
+        return os.path.join(_env_path("BRELVO_WIN_TOOLS_DIR"), "dwm_flush_at_once",
+                            "dwmapi.dll")
+
+    def require(self):
+        super().require()
+        if not os.path.isfile(self._dll()):
+            raise AssertionError("brelvo.exe is built but the test dwmapi.dll is not: "
+                                 + self._dll())
+
+    def wine_env(self, base, prefix=None):
+        env = super().wine_env(base, prefix)
+        env["WINEDLLOVERRIDES"] += ";dwmapi=n,b"
+        return env
+
+    def make_run(self, display, args, picture, files, parent=None):
+        return FlushAtOnceRun(display, args, picture, files, target=self, parent=parent)
+
+    def command(self, args):
+        if self._folder is None:
+            folder = tempfile.mkdtemp(prefix="brelvo-flush-at-once-")
+            atexit.register(shutil.rmtree, folder, True)
+            for path in (os.environ["BRELVO_WIN_BIN"], self._dll()):
+                shutil.copy(path, folder)
+            self._folder = folder
+        return ["wine", os.path.join(self._folder, "brelvo.exe")] + list(args)
+
+
 LINUX = LinuxTarget()
 WINE = WineTarget()
+WINE_FLUSH_AT_ONCE = WineWithFlushAtOnce()
 TARGETS = (LINUX, WINE)
 
 
-def chosen_targets():
+def chosen_targets(extra=(WINE_FLUSH_AT_ONCE,)):
+    """The targets BRELVO_E2E_TARGETS names, with those of `extra` that run
+    beside one of them (chosen_with)."""
     names = os.environ.get("BRELVO_E2E_TARGETS", "linux,wine").split(",")
-    return [target for target in TARGETS if target.name in names]
+    return [target for target in TARGETS + tuple(extra)
+            if (getattr(target, "chosen_with", None) or target.name) in names]
 
 
-def on_each_target(cls):
+def on_each_target(cls=None, also=()):
     """Class decorator: one copy of a test class per program under test, named
-    Class_linux and Class_wine, each with `target` set. The undecorated class
+    Class_linux and Class_wine, each with `target` set, and one for each target
+    in `also` (@on_each_target(also=[WINE_FLUSH_AT_ONCE])). The undecorated class
     itself is left out of the run by load_tests."""
+    if cls is None:
+        return lambda later: on_each_target(later, also)
     module = sys.modules[cls.__module__]
-    for target in TARGETS:
+    for target in TARGETS + tuple(also):
         name = "%s_%s" % (cls.__name__, target.name)
         variant = type(name, (cls,), {"target": target, "__module__": cls.__module__,
                                       "__qualname__": name})
@@ -1207,6 +1317,21 @@ class Run:
     def title(self):
         out = self.display.x(["xprop", "-id", self.window, "_NET_WM_NAME", "WM_NAME"]).stdout
         return re.findall(r'= "(.*)"', out)
+
+
+class FlushAtOnceRun(Run):
+    """A run that shows the fault in force once its window is up: the program
+    says it paces by DwmFlush, which Wine's own dwmapi never lets it (composition
+    off), so the test DLL was the one loaded."""
+
+    def wait_for_window(self, timeout=30):
+        window = super().wait_for_window(timeout)
+        try:
+            self.wait_for_log_line(r"^pacing: the desktop compositor's vertical blank", 10)
+        except AssertionError:
+            raise AssertionError("the program never paced by DwmFlush: the test dwmapi.dll "
+                                 "was not loaded%s" % self.describe()) from None
+        return window
 
 
 # ---------------------------------------------------------------------------

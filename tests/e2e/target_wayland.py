@@ -527,5 +527,65 @@ class WaylandTarget(h.LinuxTarget):
     def make_run(self, display, args, picture, files, parent=None):
         return WaylandRun(display, args, picture, files, target=self, parent=parent)
 
+    # A full-screen window hides the counting client's, which sway then calls
+    # back only now and then.
+    full_screen_rate_seen = False
+
+    def fast_desktop(self, test, hz, full_screen_hz):
+        """An output refreshing hz times a second (a compositor has no modes of
+        640 x 480 to switch to: full_screen_hz is not used)."""
+        sway = Sway(config=["output %s mode %dx%d@%gHz" % ((OUTPUT,) + SIZE + (hz,)),
+                            'no_focus [app_id="frame_ticks"]'])
+        sway.start()
+        test.addCleanup(sway.stop)
+        return sway
+
+    def refresh_given(self, display):
+        return CompositorTicks(display)
+
+
+class CompositorTicks:
+    """How often sway draws while a program runs: counted by a client of the
+    test's own (tools/frame_ticks.c) that keeps the output drawing from before
+    the program starts until after it ends, with sway's own time stamps. Not
+    the output's nominal rate: wlroots' headless output draws a whole number of
+    milliseconds after its last frame was done (6 ms and a little at 144 Hz,
+    about 160 frames a second), and a client in step with the compositor
+    follows that."""
+
+    def __init__(self, sway):
+        self.sway = sway
+        self._probe = None
+        self._said = None
+
+    def __enter__(self):
+        self._probe = subprocess.Popen([h.tool("frame_ticks")], env=self.sway.env(),
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+        ready = self._probe.stdout.readline().strip()
+        if ready != "ready":
+            raise AssertionError("frame_ticks said %r: %s" % (ready, self._probe.stderr.read()))
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            self._said, errors = self._probe.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self._probe.kill()
+            self._said, errors = self._probe.communicate()
+        if self._probe.returncode != 0 and exc[0] is None:
+            raise AssertionError("frame_ticks ended with %d: %s"
+                                 % (self._probe.returncode, errors))
+
+    def sample(self):
+        pass
+
+    def rate(self):
+        match = re.match(r"(\d+) callbacks from (\d+) to (\d+) ms", self._said or "")
+        if not match:
+            raise AssertionError("frame_ticks said %r" % self._said)
+        count, first, last = (int(v) for v in match.groups())
+        return (count - 1) * 1000.0 / ((last - first) % 2**32)
+
 
 WAYLAND = WaylandTarget()

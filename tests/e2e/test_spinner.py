@@ -7,6 +7,7 @@ test_pixels.py; finer window life in test_window_life.py.
 
 import os
 import re
+import time
 import unittest
 
 import harness as h
@@ -66,16 +67,6 @@ class SpinnerInAWindow(h.DesktopTestCase):
                 self.assertAlmostEqual(h.opaque_pixels(shot, background) / (0.16 * opaque),
                                        1.0, delta=0.3)
                 self.end_with_escape(run)
-
-    def test_turns_clockwise_and_left_right_set_the_direction(self):
-        run = self.start_run()
-        arm = run.wait_for_colour_at(2, 2, (127, 127, 127)).pack(h.ARM)
-        self.assertEqual(h.turning(run, arm), 1, "turning anticlockwise at start")
-        run.hold_key("Left")
-        self.assertEqual(h.turning(run, arm), -1, "still clockwise after Left")
-        run.hold_key("Right")
-        self.assertEqual(h.turning(run, arm), 1, "still anticlockwise after Right")
-        self.end_with_escape(run)
 
     def test_up_makes_the_picture_bigger_and_down_smaller(self):
         # Turn step 0 keeps the picture still, so its pixel count follows the scale alone.
@@ -168,6 +159,53 @@ class SpinnerInAWindow(h.DesktopTestCase):
         self.assertEqual(code, 0, run.describe())
         presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
         self.assertEqual(presented.group(1), "0", run.describe())
+
+
+# A display faster than the usual 60 Hz, and a full-screen mode slower than it,
+# as a fast monitor's 640 x 480 modes are: neither is 60, so a pace fixed at 60
+# passes for neither.
+FAST_HZ = 144
+FULL_SCREEN_HZ = 85
+FULL_SCREEN = [0.4, 127, 127, 127, 0.01, 1, 1]
+MEASURED_SECONDS = 4.0
+
+
+# Also where DwmFlush returns at once: there the clock must take over the pace.
+@h.on_each_target(also=[h.WINE_FLUSH_AT_ONCE])
+class SpinnerPace(h.DesktopTestCase):
+    """The picture turns one step a pass, and the passes follow the display."""
+
+    def test_turns_clockwise_and_left_right_set_the_direction(self):
+        run = self.start_run()
+        arm = run.wait_for_colour_at(2, 2, (127, 127, 127)).pack(h.ARM)
+        self.assertEqual(h.turning(run, arm), 1, "turning anticlockwise at start")
+        run.hold_key("Left")
+        self.assertEqual(h.turning(run, arm), -1, "still clockwise after Left")
+        run.hold_key("Right")
+        self.assertEqual(h.turning(run, arm), 1, "still anticlockwise after Right")
+        self.end_with_escape(run)
+
+    def test_passes_follow_a_fast_display(self):
+        display = self.target.fast_desktop(self, FAST_HZ, FULL_SCREEN_HZ)
+        for form, args in (("window", []), ("full screen", FULL_SCREEN)):
+            with self.subTest(form):
+                if form == "full screen" and not self.target.full_screen_rate_seen:
+                    self.skipTest("nothing beside a full-screen window can count the "
+                                  "compositor's frames")
+                with self.target.refresh_given(display) as given:
+                    run = self.start_run(args, display=display)
+                    run.wait_for_log_line(r"^first present$")
+                    given.sample()
+                    time.sleep(MEASURED_SECONDS)
+                    run.hold_key("Escape")
+                    self.assertEqual(run.wait_for_exit(), 0, run.describe())
+                presented = run.wait_for_log_line(h.PRESENTED, timeout=5)
+                frames, span = int(presented.group(1)), int(presented.group(2))
+                # Frames from the first present to the last, one period apart.
+                rate = (frames - 1) * 1000.0 / span
+                self.assertAlmostEqual(rate / given.rate(), 1.0, delta=0.01,
+                                       msg="%.2f passes a second where the display gives %.2f%s"
+                                       % (rate, given.rate(), run.describe()))
 
 
 class SpinnerWithoutADisplay(unittest.TestCase):

@@ -123,7 +123,9 @@ class OneCopyPerDisplay(WindowLifeTest):
         self.end_with_escape(survivors[0])
 
 
-@h.on_each_target
+# Also where DwmFlush returns at once: the picture must not race before the
+# hold, nor the frames add up during it.
+@h.on_each_target(also=[h.WINE_FLUSH_AT_ONCE])
 class HoldWhileInactive(WindowLifeTest):
     def assert_idle(self, run, seconds=1.5):
         pids = self.target.cpu_pids(run)

@@ -24,10 +24,15 @@ EWMH_SWITCH = (["wmctrl", "-s", "1"], ["wmctrl", "-s", "0"])
 MANAGERS = ["evilwm", "openbox", "fluxbox", "icewm", "metacity", "xfwm4", "i3"]
 # How the program is switched away from and back to: to another workspace under
 # every manager; under i3 also the focus moved to another window of the same
-# workspace, by window as a window switcher or key binding moves it (the other
-# window is there first: Xt programs mapped beside an i3 full-screen window
-# end at once on a zero-sized configure).
-MOVES = [(manager, "workspace") for manager in MANAGERS] + [("i3", "focus")]
+# workspace, once each way, by i3's own command (as a key binding moves it) and
+# by EWMH's _NET_ACTIVE_WINDOW request (as a task bar or a window switcher
+# sends it). The other window is there first: Xt programs mapped beside an i3
+# full-screen window end at once on a zero-sized configure.
+MOVES = [(manager, "workspace") for manager in MANAGERS] + [("i3", "focus"), ("i3", "activate")]
+FOCUS_MOVES = {
+    "focus": lambda window: ["i3-msg", "[id=%s] focus" % window],
+    "activate": lambda window: ["xdotool", "windowactivate", window],
+}
 # Under these a minimised window stays minimised when its workspace comes back:
 # the user restores it from the task bar, which asks the manager to activate it.
 RESTORED_FROM_TASK_BAR = {"fluxbox", "icewm", "metacity", "xfwm4"}
@@ -63,24 +68,19 @@ class FullScreenReturn(h.RunTestCase):
         argv = SWITCHES.get(manager, EWMH_SWITCH)[1 if back else 0]
         display.x(argv)
 
-    def moves(self, display, manager, run, other):
+    def moves(self, display, manager, move, run, other):
         """The move away and the move back: the focus to the other program's
         window and back where there is one, else a workspace switch."""
         if other is not None:
-            def focus(window):
-                display.x(["i3-msg", "[id=%s] focus" % window])
-
             def away():
-                # In its first two seconds in a real mode the kit takes the
-                # focus back, by design; a user would move it again.
-                for _ in range(5):
-                    focus(other.window)
-                    try:
-                        run.wait_for_log_line(r"^window inactive: holding$", timeout=5)
-                        return
-                    except AssertionError:
-                        pass
-            return away, lambda: focus(run.window)
+                display.x(FOCUS_MOVES[move](other.window))
+                # The user's move, however soon after the kit's own mode change:
+                # the kit must not take the focus back.
+                run.wait_for_log_line(r"^window inactive: holding$")
+                self.assertFalse([line for line in run.log_lines()
+                                  if line.startswith("full screen: the window manager moved")],
+                                 "the kit took the focus back from the user" + run.describe())
+            return away, lambda: display.x(FOCUS_MOVES[move](run.window))
 
         def back():
             self.switch(display, manager, back=True)
@@ -152,10 +152,10 @@ class FullScreenReturn(h.RunTestCase):
                             box = (0, 0, 640, 480)
                         else:
                             box = ((SCREEN[0] - 640) // 2, (SCREEN[1] - 480) // 2, 640, 480)
-                        other = h.OtherProgram(self, display) if move == "focus" else None
+                        other = h.OtherProgram(self, display) if move in FOCUS_MOVES else None
                         run = self.start_run(FULL, display=display)
                         self.check_return(display, run, box,
-                                          *self.moves(display, manager, run, other))
+                                          *self.moves(display, manager, move, run, other))
 
 
 class XWaylandFullScreenReturn(h.RunTestCase):

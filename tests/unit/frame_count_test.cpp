@@ -16,7 +16,7 @@ FrameCount Counted(std::initializer_list<int64_t> presentsMs, size_t holdBefore,
     size_t index = 0;
     for (int64_t ms : presentsMs) {
         if (index++ == holdBefore) CountHold(count, heldMs * kMs);
-        CountPresent(count, 5000 * kMs + ms * kMs);
+        CountPresent(count, 5000 * kMs + ms * kMs, 5000 * kMs + ms * kMs);
     }
     if (holdBefore >= presentsMs.size()) CountHold(count, heldMs * kMs);
     return count;
@@ -42,11 +42,23 @@ TEST(FrameCount, ActiveTimeLeavesOutOnlyHoldsBetweenPresents) {
     }
 }
 
+// The pace starts with the first present, however long its copy to the screen
+// takes: the span holds all of it, and the last present to its end.
+TEST(FrameCount, TheSpanRunsFromTheFirstPresentsBeginningToTheLastOnesEnd) {
+    FrameCount count;
+    CountPresent(count, 1000 * kMs, 1032 * kMs);  // a new mode's first copy: 32 ms
+    CountPresent(count, 1040 * kMs, 1041 * kMs);
+    CountPresent(count, 1080 * kMs, 1081 * kMs);
+    EXPECT_EQ(count.frames, 3);
+    EXPECT_EQ(SpanMs(count), 81);
+    EXPECT_EQ(ActiveMs(count), 81);
+}
+
 TEST(FrameCount, ActiveTimeNeverGoesBelowZero) {
     FrameCount count;
-    CountPresent(count, 0);
+    CountPresent(count, 0, 0);
     CountHold(count, 50 * kMs);  // measured on another clock, a little longer
-    CountPresent(count, 40 * kMs);
+    CountPresent(count, 40 * kMs, 40 * kMs);
     EXPECT_EQ(SpanMs(count), 40);
     EXPECT_EQ(ActiveMs(count), 0);
 }
