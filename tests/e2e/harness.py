@@ -766,6 +766,13 @@ class LinuxTarget(Target):
     def command(self, args):
         return emulator() + [brelvo_bin()] + list(args)
 
+    @property
+    def gives_up_within(self):
+        # Under qemu the dynamic loader and some thirty libraries' set-up run
+        # emulated before the program's first line: about 0.1 s on a quiet
+        # machine, past a second on a busy one. As long as Wine's, then.
+        return WineTarget.gives_up_within if emulator() else Target.gives_up_within
+
 
 class WineTarget(Target):
     """brelvo.exe under Wine, in a test prefix of its own.
