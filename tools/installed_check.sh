@@ -29,7 +29,7 @@ apt-get install -y -q --no-install-recommends "${tools[@]}" >/dev/null
 work=$(mktemp -d)
 Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 300); do
     [ -s "$work/display" ] && break
     sleep 0.1
