@@ -12,10 +12,11 @@
 #     kernel's arm64 programs to qemu-aarch64-static), the arm64 .deb the same
 #     way: apt, `brelvo --version`, and the run under an Xvfb of the root's own.
 # The checks inside are tools/installed_check.sh. Needs root (re-runs itself
-# through sudo) and Debian's package archive; about 5-15 minutes, most of it
-# apt fetching Wine and, in the arm64 system, dpkg running under emulation. The
-# pristine systems are made once and kept as tarballs in BRELVO_ROOTFS_CACHE
-# (default /var/cache/brelvo/, as <codename>-<arch>-minbase.tar).
+# through sudo) and Debian's package archive; about 5 minutes, most of it apt
+# fetching Wine and, in the arm64 system, dpkg running under emulation, and 15
+# more the first time, when the pristine systems are made. They are made once
+# and kept as tarballs in BRELVO_ROOTFS_CACHE (default /var/cache/brelvo/, as
+# <codename>-<arch>-minbase.tar).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ "$(id -u)" != 0 ]; then
