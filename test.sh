@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the Windows program
 # cross-built with mingw-w64 and its unit tests under Wine, the web page built
-# with emscripten and its unit tests under node, then the Linux
+# with emscripten and its unit tests under node, the Linux program cross-built
+# for arm64 and its unit tests under qemu, then the Linux
 # program twice, once as shipped (Release, gcc) and once under AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang), with a short run of each fuzzer.
 # Any failure or sanitizer report fails the whole command.
@@ -12,7 +13,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" googletest libgtest-dev clang locales \
     xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
     libxfixes-dev util-linux xfonts-base libc6-dbg mingw-w64 wine wine64 \
     sway grim libxkbcommon-dev xwayland openbox fluxbox icewm metacity xfwm4 i3-wm dbus-daemon \
-    "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+    "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" "${ARM64_BUILD_PACKAGES[@]}"
 mapfile -t clang_companions < <(clang_companion_packages)
 ensure_packages "${clang_companions[@]}"
 
@@ -41,12 +42,23 @@ cmake -S "$here" -B "$web" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$web" -j"$jobs"
 ctest --test-dir "$web" --output-on-failure
 
-echo "== Release build and tests"
 # The BMP Suite run is extra: its tests show as skipped unless this names a copy.
-# The page built above is tested in headless Chromium (e2e.test_browser).
 suite=(-DBRELVO_BMPSUITE_DIR="${BRELVO_BMPSUITE_DIR:-}")
+
+echo "== arm64 cross-build and its unit tests under qemu"
+# Where char is unsigned and a multiply-add may be fused. The program itself is
+# tested end to end under qemu by the release tests below (e2e.*.arm64).
+arm64="$here/build/arm64-test"
+cmake -S "$here" -B "$arm64" -DCMAKE_BUILD_TYPE=Release "${suite[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/aarch64-linux-gnu.cmake" >/dev/null
+cmake --build "$arm64" -j"$jobs"
+ctest --test-dir "$arm64" --output-on-failure
+
+echo "== Release build and tests"
+# The page built above is tested in headless Chromium (e2e.test_browser), the
+# Windows program under Wine (e2e.*.wine), the arm64 one under qemu (e2e.*.arm64).
 cmake -S "$here" -B "$here/build/test" -DCMAKE_BUILD_TYPE=Release "${suite[@]}" \
-    -DBRELVO_WIN_BUILD="$win" -DBRELVO_WEB_BUILD="$web" >/dev/null
+    -DBRELVO_WIN_BUILD="$win" -DBRELVO_WEB_BUILD="$web" -DBRELVO_ARM64_BUILD="$arm64" >/dev/null
 cmake --build "$here/build/test" -j"$jobs"
 ctest --test-dir "$here/build/test" --output-on-failure
 

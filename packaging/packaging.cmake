@@ -82,6 +82,17 @@ else()
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${_doc}/docs)
 
     set(CPACK_GENERATOR DEB)
+    if(CMAKE_CROSSCOMPILING)
+        # CPack would name the build machine's architecture; a cross-built
+        # package is for the target's (arm64 for aarch64-linux-gnu).
+        execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                        OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+            message(FATAL_ERROR "dpkg-architecture (dpkg-dev) names no Debian architecture for "
+                                "${CMAKE_LIBRARY_ARCHITECTURE}")
+        endif()
+    endif()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)   # brelvo_<version>-1_<arch>.deb
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)    # dependencies read off the binary

@@ -1,14 +1,23 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing,
 # with sudo when not root. Installs nothing when everything is already there.
+# A name may carry another architecture (libsdl2-dev:arm64): dpkg is told of that
+# architecture first, and the update that follows fetches its package lists.
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" \
-            || missing+=("$pkg")
+        package_installed "$pkg" || missing+=("$pkg")
     done
     ((${#missing[@]} == 0)) && return 0
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    local arch
+    for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+        if [ "$arch" != "$(dpkg --print-architecture)" ] \
+            && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            echo "Adding the package architecture $arch" >&2
+            "${sudo[@]}" dpkg --add-architecture "$arch"
+        fi
+    done
     echo "Installing: ${missing[*]}" >&2
     "${sudo[@]}" apt-get update -q
     # Waits for another apt run (an unattended upgrade, a second build) to finish
@@ -17,9 +26,30 @@ ensure_packages() {
         -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
 
+# Whether a package is installed. A plain name is this machine's own architecture
+# (or none, for architecture-independent packages): dpkg-query also lists the
+# same name installed for another, which must not stand in for it.
+package_installed() {
+    local native
+    native=$(dpkg --print-architecture)
+    dpkg-query -W -f='${binary:Package} ${Status}\n' "$1" 2>/dev/null | awk -v want="$1" \
+        -v native="$native" '$2 " " $3 " " $4 == "install ok installed" &&
+            ($1 == want || $1 == want ":" native) { found = 1 } END { exit !found }'
+}
+
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
                 libxext-dev libxrandr-dev libwayland-dev wayland-protocols python3)
+
+# What cross-building the Linux program for 64-bit ARM (cmake/aarch64-linux-gnu.cmake)
+# and running it under emulation needs: the cross compiler, qemu, a pkg-config
+# that reads arm64's .pc files, and the arm64 form of every library above that
+# the program links (keep this list in step with BUILD_PACKAGES), with GoogleTest
+# for the unit tests. wayland-scanner and wayland-protocols stay this machine's.
+ARM64_BUILD_PACKAGES=(crossbuild-essential-arm64 qemu-user-static pkgconf:arm64
+                      libsdl2-dev:arm64 libsdl2-image-dev:arm64 libx11-dev:arm64
+                      libxext-dev:arm64 libxrandr-dev:arm64 libwayland-dev:arm64
+                      libgtest-dev:arm64)
 
 # What building the web page needs (emscripten brings node and clang with it),
 # and what testing it in a real browser needs beside that.

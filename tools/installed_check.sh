@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs inside the fresh system tools/test_install.sh makes, as root, with the
 # packages beside it: installs the .deb with apt and uses it as a user would,
-# then unpacks the zip into an empty folder and runs brelvo.exe there under Wine.
-#   installed_check.sh VERSION
+# then unpacks the zip into an empty folder and runs brelvo.exe there under Wine
+# (not with deb-only: an arm64 system has the .deb alone).
+#   installed_check.sh VERSION [deb-only]
 set -euo pipefail
 version=$1
+only=${2:-}
 packages=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export DEBIAN_FRONTEND=noninteractive
 fail() { echo "installed_check: $*" >&2; exit 1; }
@@ -19,13 +21,15 @@ said=$(brelvo --version)
 echo "brelvo --version: $said"
 
 # What the runs below need, none of which the package may depend on.
-apt-get install -y -q --no-install-recommends xvfb xdotool x11-utils unzip wine wine64 >/dev/null
+tools=(xvfb xdotool x11-utils)
+[ "$only" = deb-only ] || tools+=(unzip wine wine64)
+apt-get install -y -q --no-install-recommends "${tools[@]}" >/dev/null
 
 # A display of its own: Xvfb picks a free number and says it on standard output.
 work=$(mktemp -d)
 Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-trap 'wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 300); do
     [ -s "$work/display" ] && break
     sleep 0.1
@@ -84,6 +88,10 @@ echo "== brelvo on Xvfb, in a folder holding the sample picture"
 mkdir -p "$HOME/brelvo" && cd "$HOME/brelvo"
 cp /usr/share/doc/brelvo/brelvo.bmp .
 run_and_escape "brelvo" windowfocus --name '^brelvo$' -- brelvo
+if [ "$only" = deb-only ]; then
+    echo "installed_check: the package installs and runs ($(dpkg --print-architecture))"
+    exit 0
+fi
 
 echo "== brelvo.exe under Wine, unpacked into an empty folder"
 mkdir "$HOME/unpacked" && cd "$HOME/unpacked"

@@ -20,6 +20,11 @@ constexpr const char* kLogName = "AppLog.txt";
 
 LogKeeping keeping;
 int depth = 0;
+// The log's clock starts with its first line, which so always says 0, however
+// long the way from making the file to writing that line took: a busy machine
+// may stop the process between the two, and an emulator (qemu running the arm64
+// program) translates the formatting code there on its first use.
+bool clockStarted = false;
 std::chrono::steady_clock::time_point startTime;
 
 std::string FormatMessage(const char* format, va_list args) {
@@ -46,7 +51,12 @@ void StopLog(const std::string& why) {
 
 void WriteLine(const std::string& message) {
     if (!keeping.Writing()) return;
-    const auto elapsed = std::chrono::steady_clock::now() - startTime;
+    const auto now = std::chrono::steady_clock::now();
+    if (!clockStarted) {
+        startTime = now;
+        clockStarted = true;
+    }
+    const auto elapsed = now - startTime;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
     const std::string line = FormatLogLine(static_cast<uint64_t>(ms), depth, message);
     // Written through the file made at start, never through its name: a link or
@@ -70,7 +80,7 @@ void StartLog() {
     if (keeping.Writing()) PlatformLogClose(keeping.WholeBytes());
     keeping.Begin(PlatformLogCreate(kLogName));
     depth = 0;
-    startTime = std::chrono::steady_clock::now();
+    clockStarted = false;
 }
 
 void KitLog(const char* format, ...) {

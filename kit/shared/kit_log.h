@@ -15,7 +15,7 @@
 #define KIT_LOG_FORMAT
 #endif
 
-void StartLog();                                    // delete and create empty; the clock starts
+void StartLog();  // delete and create empty; the clock starts with the first line, at 0
 void KitLog(const char* format, ...) KIT_LOG_FORMAT;   // one line at the current depth
 void KitFail(const char* format, ...) KIT_LOG_FORMAT;  // a line, and the same on standard error
 // One line on standard error only, for a user at a terminal: what the log says

@@ -16,7 +16,9 @@ when brelvo.exe was not built. Undecorated classes are the Linux program's.
 
 The binaries and the C helpers come from the environment that CMake sets:
 BRELVO_BIN, BRELVO_TOOLS_DIR, BRELVO_WIN_BIN and BRELVO_WIN_TOOLS_DIR (the
-cross-built program and helpers), WINEPREFIX (the tests' own prefix, made on
+cross-built program and helpers), BRELVO_EMULATOR (what runs BRELVO_BIN when it
+is built for another processor: qemu for the arm64 program, whose tests use the
+native helpers all the same), WINEPREFIX (the tests' own prefix, made on
 first use when test.sh has not made it), and BRELVO_E2E_ARTIFACTS (where
 screenshots are saved as PNG for a human to look at; optional).
 BRELVO_E2E_KEEP=1 keeps each run's working directory (log, stdout, stderr).
@@ -117,6 +119,14 @@ def _env_path(name):
 
 def brelvo_bin():
     return _env_path("BRELVO_BIN")
+
+
+def emulator():
+    """What BRELVO_BIN is run through ([] for a native one). qemu's user
+    emulation runs the program in its own process: the pid, signals, exit
+    codes and the X and Wayland clients' pids are the program's own."""
+    value = os.environ.get("BRELVO_EMULATOR")
+    return [value] if value else []
 
 
 def tool(name):
@@ -814,7 +824,14 @@ class LinuxTarget(Target):
         brelvo_bin()
 
     def command(self, args):
-        return [brelvo_bin()] + list(args)
+        return emulator() + [brelvo_bin()] + list(args)
+
+    @property
+    def gives_up_within(self):
+        # Under qemu the dynamic loader and some thirty libraries' set-up run
+        # emulated before the program's first line: about 0.1 s on a quiet
+        # machine, past a second on a busy one. As long as Wine's, then.
+        return WineTarget.gives_up_within if emulator() else Target.gives_up_within
 
 
 class WineTarget(Target):

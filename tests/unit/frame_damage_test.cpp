@@ -202,6 +202,48 @@ TEST(RotatedClip, EveryPieceMatchesTheWholeDrawAndTheFootprintHoldsIt) {
     }
 }
 
+// A quarter turn at scale 2.5 puts a picture's edges on pixel centres, where the
+// rounding of each product decides whether a row is drawn. The footprint works
+// the rows out apart from the draw and must decide each one the same way; a
+// compiler free to fuse multiply and add in one place and not the other (as on
+// arm64) has them disagree here.
+TEST(RotatedClip, TheFootprintHoldsEveryPixelOfATurnWhoseEdgesFallOnPixelCentres) {
+    constexpr double kQuarter = 1.57079632679489661923;
+    struct EdgeCase {
+        int width, height;
+        double scale, angle;
+        bool mirrored;
+    };
+    const EdgeCase cases[] = {
+        {6, 3, 2.5, kQuarter, false},      {6, 3, -2.5, kQuarter, true},
+        {6, 8, 2.5, kQuarter, false},      {6, 8, -2.5, 3 * kQuarter, true},
+        {2, 8, -2.5, 3 * kQuarter, false}, {2, 3, 2.5, kQuarter, true},
+    };
+    for (const EdgeCase& c : cases) {
+        Image image;
+        image.width = c.width;
+        image.height = c.height;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(c.width * c.height); ++i)
+            image.xrgb.push_back(0x300000u + i);
+        const Picture picture = MakePicture(image, PixelFormat::Xrgb8888, 0xFF00FF, nullptr);
+        for (int cy = 3; cy < kH; cy += 3) {
+            RotatedDraw how = At(30, cy, c.scale, c.angle);
+            how.mirrored = c.mirrored;
+            Target whole, clipped;
+            DrawRotatedPicture(whole.fb, picture, how);
+            const FrameRect reach = RotatedFootprint(kW, kH, picture, how);
+            DrawRotatedPicture(clipped.fb, picture, how, reach);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    ASSERT_EQ(whole.pixels[y * kW + x], clipped.pixels[y * kW + x])
+                        << c.width << " x " << c.height << " at scale " << c.scale
+                        << " centred on (30, " << cy << "): (" << x << ", " << y
+                        << ") drawn but outside the footprint {" << reach.x0 << ", " << reach.y0
+                        << ", " << reach.x1 << ", " << reach.y1 << "}";
+        }
+    }
+}
+
 // Random scripts of frames, reloads, exposes and rebuilds (damage_script.h).
 TEST(DamageProperty, TheScreenAfterEveryPresentIsAFullRedraw) {
     std::mt19937 random(20261217);

@@ -4,12 +4,14 @@
 // one line on standard error when it stops.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
@@ -73,6 +75,22 @@ TEST_F(LogFile, StartsAFreshFileOfWholeCrLfLines) {
     EXPECT_TRUE(std::regex_match(text, std::regex("\\d+:first\\r\\n\\d+:section\\r\\n"
                                                   "\\d+:\\tinside, 1 deep\\r\\n\\d+:after\\r\\n")))
         << text;
+}
+
+// Each line's milliseconds count from the first line, which says 0 even when the
+// process was held up between making the file and writing to it; the next line
+// counts the time since.
+TEST_F(LogFile, TheFirstLineSaysZeroAndTheNextTheTimeSinceIt) {
+    StartLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    KitLog("first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    KitLog("second");
+    const std::string text = Read("AppLog.txt");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, std::regex("0:first\\r\\n(\\d+):second\\r\\n")))
+        << text;
+    EXPECT_GE(std::stoi(match[1].str()), 30) << text;
 }
 
 TEST_F(LogFile, ALinkAtStartIsRemovedAndItsTargetLeftAlone) {
