@@ -186,6 +186,10 @@ class SpinnerPace(h.DesktopTestCase):
         self.end_with_escape(run)
 
     def test_passes_follow_a_fast_display(self):
+        if h.emulator():
+            # Translated code runs at a speed of the machine's, not the board's:
+            # whether it keeps up with 144 Hz says nothing either way.
+            self.skipTest("an emulated program's pace says nothing about the hardware")
         display = self.target.fast_desktop(self, FAST_HZ, FULL_SCREEN_HZ)
         for form, args in (("window", []), ("full screen", FULL_SCREEN)):
             with self.subTest(form):
