@@ -113,8 +113,8 @@ def rows_for(chosen, xvfb_display, sway, settle, seconds):
         Row("wayland", "floor", "floor process beside idle sway (for reading the rows below)",
             program(floor, dict(os.environ), servers)),
         Row("wayland", "plain", "plain SDL2 spinner through XWayland, default settings",
-            program(wb.reference_command([]), sway and sway.env(DISPLAY=sway.x_display),
-                    servers)),
+            program(wb.reference_command([]),
+                    sway and sway.env(DISPLAY=sway.x_display, SDL_VIDEODRIVER="x11"), servers)),
     ]
     for setting, args in SETTINGS.items():
         rows.append(Row("wayland", "brelvo " + setting, "brelvo, " + SETTING_TITLES[setting],

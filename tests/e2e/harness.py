@@ -434,6 +434,11 @@ class Display:
         self._xvfb = None
         self._wm = None
         self._dir = tempfile.mkdtemp(prefix="brelvo-xvfb-")
+        # The session's runtime directory, empty: no Wayland display is found
+        # there, by name or by libwayland's default, so the program takes X11
+        # however the shell that started the tests was set.
+        self.runtime = os.path.join(self._dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
         self._at_stop = []  # what users of the display put back before it goes
 
     def __enter__(self):
@@ -531,10 +536,12 @@ class Display:
             return ""
 
     def env(self, **overrides):
+        """An X session of its own: this display, and no Wayland display at all."""
         env = dict(os.environ)
-        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "SDL_VIDEO_X11_VISUALID"):
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                     "SDL_VIDEO_X11_VISUALID"):
             env.pop(name, None)
-        env["DISPLAY"] = self.name
+        env.update(DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime)
         env.update(overrides)
         return env
 
