@@ -19,7 +19,12 @@ ensure_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
-                libxext-dev libxrandr-dev libwayland-dev wayland-protocols python3)
+                libxext-dev libxrandr-dev libwayland-dev wayland-protocols libdecor-0-dev python3)
+
+# What running it needs beyond the libraries it is linked with: the plugin that
+# libdecor loads at run time to draw the caption bar where the Wayland
+# compositor draws none (GNOME). Without it the window has no caption bar.
+RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
 
 # What building the web page needs (emscripten brings node and clang with it),
 # and what testing it in a real browser needs beside that.

@@ -174,6 +174,10 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface,
                g_wl.fractionalScale == nullptr) {
         g_wl.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
             registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (which == zxdg_decoration_manager_v1_interface.name &&
+               g_wl.decorationManager == nullptr) {
+        g_wl.decorationManager = Bind<zxdg_decoration_manager_v1>(
+            registry, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 
@@ -305,6 +309,8 @@ void DisconnectWayland() {
     StopSeatInput();
     for (const auto& out : g_wl.outputs) DropOutput(*out);
     g_wl.outputs.clear();
+    if (g_wl.decorationManager != nullptr)
+        zxdg_decoration_manager_v1_destroy(g_wl.decorationManager);
     if (g_wl.fractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(g_wl.fractionalScale);
     if (g_wl.viewporter != nullptr) wp_viewporter_destroy(g_wl.viewporter);
     if (g_wl.seat != nullptr) wl_seat_destroy(g_wl.seat);

@@ -111,6 +111,8 @@ class WaylandWindow(WaylandTestCase):
                       "buffers)", lines)
         self.assertIn("pacing: in step with the compositor's frame callbacks", lines)
         self.assertIn("window: 640 x 480 from the compositor, app id BrelvoKit", lines)
+        # sway draws caption bars (here a border) when asked: the program asks.
+        self.assertIn("caption bar: drawn by the compositor (xdg-decoration, server side)", lines)
         time.sleep(1)
         frames = self.end_with_escape(run)
         elapsed = time.monotonic() - started
