@@ -17,7 +17,7 @@ if [ "${1:-}" = "--web" ]; then
 fi
 
 # Before anything else: without a display there is nothing to build for. Either
-# an X display or a Wayland one will do (the program picks, see README.md).
+# an X display or a Wayland one will do (the program picks, see docs/platforms.md).
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "brelvo needs a display (DISPLAY or WAYLAND_DISPLAY); with none here, try: xvfb-run -a -s '-screen 0 1024x768x24' $0 $*" >&2
     exit 1

@@ -89,8 +89,10 @@ int main(int argc, char** argv) {
             "Any BMP, PNG or JPEG picture named brelvo.bmp works the same way; the\n"
             "arrow keys change its size and direction, and Escape ends.\n"
             ".SH SEE ALSO\n"
-            "/usr/share/doc/brelvo/README.md, which describes every setting, the log\n"
-            "and the picture formats in full.\n";
+            "/usr/share/doc/brelvo/README.md, which describes every setting, and beside\n"
+            "it in docs/: log.md, the log and exit codes in full; pictures.md, the\n"
+            "picture formats; displays.md, full screen and high-density displays;\n"
+            "platforms.md, X11, Wayland, Windows and the web page.\n";
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) {
         std::perror(argv[2]);

@@ -1,6 +1,7 @@
 # Installing and packaging, for ./release.sh: on Linux a Debian package made by
-# CPack (the program in /usr/bin, its manual page, the sample picture, README,
-# licence and changelog in /usr/share/doc/brelvo), from the cross build a zip
+# CPack (the program in /usr/bin, its manual page, the sample picture, README
+# and the docs/ pages its links lead to, licence and changelog in
+# /usr/share/doc/brelvo), from the cross build a zip
 # holding brelvo.exe, the sample picture, a short README.txt and the licence.
 # Every version in them is the project's own (project(VERSION) in the top
 # CMakeLists.txt), the one --version prints.
@@ -78,6 +79,7 @@ else()
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/assets/brelvo.bmp
                   ${_generated}/copyright ${_generated}/changelog.Debian.gz
             DESTINATION ${_doc})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${_doc}/docs)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -38,7 +38,7 @@ grep -q "\blibdecor-0-plugin-1-cairo\b" <<<"$(field Recommends)" \
 dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort >"$work/listing"
 {
     for dir in ./usr/ ./usr/bin/ ./usr/share/ ./usr/share/doc/ ./usr/share/doc/brelvo/ \
-               ./usr/share/man/ ./usr/share/man/man1/; do
+               ./usr/share/doc/brelvo/docs/ ./usr/share/man/ ./usr/share/man/man1/; do
         echo "drwxr-xr-x root/root $dir"
     done
     echo "-rwxr-xr-x root/root ./usr/bin/brelvo"
@@ -46,6 +46,9 @@ dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort >"$work/listing"
                 ./usr/share/doc/brelvo/brelvo.bmp ./usr/share/doc/brelvo/copyright \
                 ./usr/share/doc/brelvo/changelog.Debian.gz; do
         echo "-rw-r--r-- root/root $file"
+    done
+    for page in "$here"/docs/*; do
+        echo "-rw-r--r-- root/root ./usr/share/doc/brelvo/docs/$(basename "$page")"
     done
 } | sort >"$work/expected"
 diff -u "$work/expected" "$work/listing" >&2 || fail "the .deb holds other files or modes than expected"
@@ -56,6 +59,10 @@ cmp -s "$work/deb/usr/share/doc/brelvo/brelvo.bmp" "$here/assets/brelvo.bmp" \
     || fail "the packaged sample picture is not assets/brelvo.bmp"
 cmp -s "$work/deb/usr/share/doc/brelvo/README.md" "$here/README.md" \
     || fail "the packaged README is not README.md"
+for page in "$here"/docs/*; do
+    cmp -s "$work/deb/usr/share/doc/brelvo/docs/$(basename "$page")" "$page" \
+        || fail "the packaged docs/$(basename "$page") is not the repository's"
+done
 gzip -dc "$work/deb/usr/share/doc/brelvo/changelog.Debian.gz" \
     | head -n 1 | grep -qF "brelvo (${version}-1)" || fail "changelog.Debian is not for ${version}-1"
 grep -q '^License: Zlib' "$work/deb/usr/share/doc/brelvo/copyright" || fail "copyright names no licence"

@@ -93,7 +93,7 @@ ls -A
 [ "$(ls -A | sort | tr '\n' ' ')" = "LICENSE.txt README.txt brelvo.bmp brelvo.exe " ] \
     || fail "the zip unpacked to: $(ls -A)"
 export WINEDEBUG=-all
-# The prefix made without a display, then left to end (see README.md, Windows).
+# The prefix made without a display, then left to end (see docs/platforms.md, Running under Wine).
 wineboot -i >/dev/null 2>&1 && wineserver -w
 run_and_escape "brelvo.exe under Wine" click --classname '^brelvo\.exe$' -- wine brelvo.exe
 echo "installed_check: both packages install and run"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Takes the README's screenshot of the web page: serves the built page with the
+"""Takes the screenshot of the web page in docs/platforms.md: serves the built page with the
 sample picture beside it, opens it in headless Chromium, photographs the page
 once the picture has turned a while, and ends the program with Escape.
 

@@ -168,7 +168,7 @@ class Faults(h.RunTestCase):
         whole_lines(self, text, "the log after the display was lost")
         if self.target is h.WINE:
             self.assertEqual(code, 1, "Wine's X connection no longer ends the process with 1, "
-                                      "as the README says" + run.describe())
+                                      "as docs/log.md says" + run.describe())
             return
         self.assertEqual(code, 255, run.describe())
         lines = run.log_lines()

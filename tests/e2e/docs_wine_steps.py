@@ -1,6 +1,6 @@
-"""The README's by-hand steps for running brelvo.exe under Wine, followed as they
-stand on a machine without a desktop: the lines of its "Running under Wine"
-block run in one shell with no display, on a fresh prefix. The program line
+"""The by-hand steps for running brelvo.exe under Wine in docs/platforms.md,
+followed as they stand on a machine without a desktop: the lines of its "Running
+under Wine" block run in one shell with no display, on a fresh prefix. The program line
 runs twice: first at once on an Xvfb of the test's own, as on a desktop (so it
 meets whatever Wine session the set-up left), then, after every line again,
 the block's own xvfb-run line (the desktop line with xvfb-run added). Each
@@ -26,20 +26,24 @@ from harness import WINE, Display, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKOUT = os.path.dirname(os.path.dirname(HERE))
+DOC = os.path.join("docs", "platforms.md")
 PROGRAM_LINE = re.compile(r"\bwine \.\./src/brelvo\.exe\b")
 XVFB_RUN = re.compile(r"xvfb-run (?:-\S+ (?:'[^']*' )?)*")  # the wrapper and its options
 
 
-def readme_wine_steps():
-    """The README's block after "Running under Wine" as (set-up lines, the line
+def documented_wine_steps():
+    """The block under the heading "Running under Wine" as (set-up lines, the line
     that starts the program on a desktop, the one that starts it with none),
     comments and blank lines left out; the last is the commented xvfb-run line."""
-    with open(os.path.join(CHECKOUT, "README.md"), encoding="utf-8") as f:
+    with open(os.path.join(CHECKOUT, DOC), encoding="utf-8") as f:
         text = f.read()
-    section = text.index("**Running under Wine.**")
+    heading = re.search(r"^#+ Running under Wine$", text, re.M)
+    if heading is None:
+        raise AssertionError("%s has no heading 'Running under Wine'" % DOC)
+    section = heading.end()
     block = re.search(r"```sh\n(.*?)```", text[section:], re.S)
     if block is None:
-        raise AssertionError("the README has no shell block after 'Running under Wine'")
+        raise AssertionError("%s has no shell block after 'Running under Wine'" % DOC)
     setup, desktop, headless = [], [], []
     for line in block.group(1).splitlines():
         commented = line.lstrip().startswith("#")
@@ -54,7 +58,7 @@ def readme_wine_steps():
         elif not commented:
             desktop.append(line)
     if len(desktop) != 1 or len(headless) != 1:
-        raise AssertionError("the README's Wine block should start the program once for a "
+        raise AssertionError(DOC + "'s Wine block should start the program once for a "
                              "desktop and once, in a comment, under xvfb-run: %r %r"
                              % (desktop, headless))
     return setup, desktop[0], headless[0]
@@ -100,11 +104,11 @@ def xvfb_of(ancestor):
     return None
 
 
-class ReadmeWineSteps(unittest.TestCase):
+class DocumentedWineSteps(unittest.TestCase):
     target = WINE
 
     def setUp(self):
-        self.scratch = tempfile.mkdtemp(prefix="brelvo-readme-wine-")
+        self.scratch = tempfile.mkdtemp(prefix="brelvo-docs-wine-")
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
         os.makedirs(os.path.join(self.scratch, "assets"))
         shutil.copy(os.path.join(CHECKOUT, "assets", "brelvo.bmp"),
@@ -193,7 +197,7 @@ class ReadmeWineSteps(unittest.TestCase):
         self.assertEqual(code, 0, self.said(process))
 
     def test_the_steps_as_written_show_the_window(self):
-        setup, desktop, headless = readme_wine_steps()
+        setup, desktop, headless = documented_wine_steps()
         self.assertEqual(XVFB_RUN.sub("", headless), desktop,
                          "the xvfb-run line should be the desktop line with xvfb-run added")
         self.assertFalse(os.path.exists(self.prefix))
