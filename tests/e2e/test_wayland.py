@@ -111,8 +111,11 @@ class WaylandWindow(WaylandTestCase):
                       "buffers)", lines)
         self.assertIn("pacing: in step with the compositor's frame callbacks", lines)
         self.assertIn("window: 640 x 480 from the compositor, app id BrelvoKit", lines)
-        # sway draws caption bars (here a border) when asked: the program asks.
+        # sway draws caption bars (here a border) when asked: the program asks,
+        # and loads no plugin of its own for them.
         self.assertIn("caption bar: drawn by the compositor (xdg-decoration, server side)", lines)
+        with open("/proc/%d/maps" % run.process.pid) as f:
+            self.assertNotIn("libdecor-cairo", f.read())
         time.sleep(1)
         frames = self.end_with_escape(run)
         elapsed = time.monotonic() - started
