@@ -248,7 +248,8 @@ WaylandAttempt TryWaylandDisplay() {
     if (g_tried != nullptr) return WaylandAttempt{WaylandReach::Answered, ""};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    const bool placed = std::getenv("WAYLAND_SOCKET") != nullptr || (name != nullptr && *name == '/');
+    const bool placed =
+        std::getenv("WAYLAND_SOCKET") != nullptr || (name != nullptr && *name == '/');
     if (!placed && (runtime == nullptr || *runtime == '\0'))
         return WaylandAttempt{WaylandReach::NotThere, "XDG_RUNTIME_DIR is not set"};
     const std::string why = error != 0 ? std::strerror(error) : g_triedComplaint;
