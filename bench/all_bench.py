@@ -5,7 +5,9 @@ plain SDL2 spinner (bench/reference_spinner.c), brelvo on X11 (Xvfb; also
 through SDL's window surface, BRELVO_X11_PRESENT=surface, to set the two X11
 paths side by side), brelvo on Wayland (headless sway as the end-to-end tests
 run it, with the plain spinner through XWayland in the same sway as its peer),
-brelvo.exe under Wine, and the page in headless Chromium. Prints one table of
+brelvo.exe under Wine, and the page in headless Chromium; with --compare, another
+build of the Linux program beside this one on X11 and on Wayland, in the same
+rounds, so that the two are measured under the same load. Prints one table of
 CPU ms per frame, program and display server together, with the ratios to the
 floor and to the plain spinner, then the goals.
 
@@ -23,6 +25,7 @@ BRELVO_WIN_BIN with WINEPREFIX, and BRELVO_WEB_DIR.
 
 import argparse
 import contextlib
+import copy
 import os
 import statistics
 import sys
@@ -68,7 +71,14 @@ def together(result):
     return result["program"] + result.get("server", 0.0) + result.get("wineserver", 0.0)
 
 
-def rows_for(chosen, xvfb_display, sway, settle, seconds):
+def other_build(target, path):
+    """The target, starting the brelvo at `path` instead of the checkout's."""
+    other = copy.copy(target)
+    other.command = lambda args: [path] + [str(a) for a in args]
+    return other
+
+
+def rows_for(chosen, xvfb_display, sway, settle, seconds, compare=None):
     floor = [os.environ["BRELVO_FLOOR_BIN"]]
     xvfb = [xvfb_display._xvfb.pid]
 
@@ -108,17 +118,27 @@ def rows_for(chosen, xvfb_display, sway, settle, seconds):
         rows.append(Row("x11", "surface " + setting,
                         "brelvo through SDL's window surface, " + SETTING_TITLES[setting],
                         brelvo(xvfb_display, h.LINUX, args, xvfb, SURFACE)))
+    if compare:
+        for setting, args in SETTINGS.items():
+            rows.append(Row("x11", "compared " + setting,
+                            "the other build, " + SETTING_TITLES[setting],
+                            brelvo(xvfb_display, other_build(h.LINUX, compare), args, xvfb)))
     servers = sway.server_pids() if sway else []
     rows += [
         Row("wayland", "floor", "floor process beside idle sway (for reading the rows below)",
             program(floor, dict(os.environ), servers)),
         Row("wayland", "plain", "plain SDL2 spinner through XWayland, default settings",
-            program(wb.reference_command([]), sway and sway.env(DISPLAY=sway.x_display),
-                    servers)),
+            program(wb.reference_command([]),
+                    sway and sway.env(DISPLAY=sway.x_display, SDL_VIDEODRIVER="x11"), servers)),
     ]
     for setting, args in SETTINGS.items():
         rows.append(Row("wayland", "brelvo " + setting, "brelvo, " + SETTING_TITLES[setting],
                         brelvo(sway, w.WAYLAND, args, servers)))
+    if compare:
+        for setting, args in SETTINGS.items():
+            rows.append(Row("wayland", "compared " + setting,
+                            "the other build, " + SETTING_TITLES[setting],
+                            brelvo(sway, other_build(w.WAYLAND, compare), args, servers)))
     for setting in ("default", "still"):
         rows.append(Row("wine", "brelvo " + setting, "brelvo.exe, " + SETTING_TITLES[setting],
                         brelvo(xvfb_display, h.WINE, SETTINGS[setting], xvfb)))
@@ -237,16 +257,20 @@ def main():
                         help="seconds after the first present before measuring")
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help="the sections to measure, of " + ",".join(SECTIONS))
+    parser.add_argument("--compare", metavar="BRELVO",
+                        help="another build of the Linux program (say main's), measured in "
+                             "the same rounds beside this one on X11 and on Wayland")
     options = parser.parse_args()
     chosen = options.only.split(",")
 
     with contextlib.ExitStack() as servers:
         xvfb_display = servers.enter_context(h.Display(SCREEN, wm=True))
         sway = servers.enter_context(w.Sway(xwayland=True)) if "wayland" in chosen else None
-        rows = rows_for(chosen, xvfb_display, sway, options.settle, options.seconds)
+        rows = rows_for(chosen, xvfb_display, sway, options.settle, options.seconds,
+                        options.compare and os.path.abspath(options.compare))
         # One unrecorded run of each program first: file caches, Wine's start.
         for r in rows:
-            if r.key in ("floor", "plain", "brelvo default"):
+            if r.key in ("floor", "plain", "brelvo default", "compared default"):
                 try:
                     r.measure()
                 except Exception:  # measured again below, where it is reported

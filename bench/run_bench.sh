@@ -4,7 +4,7 @@
 # micro-benchmarks. Prints markdown tables of medians and ratios.
 #
 # Usage: bench/run_bench.sh [--runs N] [--seconds S] [--build-dir DIR] [--no-micro]
-#        bench/run_bench.sh --all [--runs N] [--seconds S] [--only SECTIONS]
+#        bench/run_bench.sh --all [--runs N] [--seconds S] [--only SECTIONS] [--compare BIN]
 #   --runs N       runs of each program in each setting (default 5; 3 with --all)
 #   --seconds S    length of each run (default 10)
 #   --build-dir    where to configure and build (default <checkout>/build-bench)
@@ -14,6 +14,8 @@
 #                  floor, the plain spinner, brelvo on X11, on Wayland (headless
 #                  sway), under Wine and in headless Chromium, in one table
 #   --only LIST    with --all, only these of x11,wayland,wine,web
+#   --compare BIN  with --all, another build of brelvo (say main's) measured in the
+#                  same rounds beside this one, on X11 and on Wayland
 # Settings: the defaults, the picture covering the area (32 and 16 bits), and a
 # still picture (turn step 0). Needs the project's build dependencies; installs
 # Xvfb and libxdamage-dev with apt-get when they are missing (with --all, what
@@ -27,6 +29,7 @@ micro=1
 raw=""
 all=0
 only=""
+compare=""
 checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$checkout/build-bench"
 while [[ $# -gt 0 ]]; do
@@ -38,6 +41,7 @@ while [[ $# -gt 0 ]]; do
     --raw) raw=$2; shift 2 ;;
     --all) all=1; shift ;;
     --only) only=$2; shift 2 ;;
+    --compare) compare=$(realpath "$2"); shift 2 ;;
     *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -57,12 +61,18 @@ if [[ $all -eq 1 ]]; then
         -DBUILD_TESTING=OFF >/dev/null
     cmake --build "$build" --target brelvo reference_spinner floor_waker bench_virtual_keyboard \
         -j"$(nproc)" >/dev/null
-    cmake -S "$checkout" -B "$win" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" >/dev/null
-    cmake --build "$win" --target brelvo -j"$(nproc)" >/dev/null
-    cmake -S "$checkout" -B "$web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/emscripten.cmake" >/dev/null
-    cmake --build "$web" -j"$(nproc)" >/dev/null
+    # The Windows program and the page only where their rows are measured.
+    sections=",${only:-wine,web},"
+    if [[ $sections == *,wine,* ]]; then
+        cmake -S "$checkout" -B "$win" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/mingw-w64-x86_64.cmake" >/dev/null
+        cmake --build "$win" --target brelvo -j"$(nproc)" >/dev/null
+    fi
+    if [[ $sections == *,web,* ]]; then
+        cmake -S "$checkout" -B "$web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DCMAKE_TOOLCHAIN_FILE="$checkout/cmake/emscripten.cmake" >/dev/null
+        cmake --build "$web" -j"$(nproc)" >/dev/null
+    fi
     export BRELVO_BIN="$build/src/brelvo" BRELVO_TOOLS_DIR="$build/bench/tools"
     export BRELVO_REFERENCE_BIN="$build/bench/reference_spinner"
     export BRELVO_FLOOR_BIN="$build/bench/floor_waker"
@@ -70,7 +80,7 @@ if [[ $all -eq 1 ]]; then
     export BRELVO_WEB_DIR="$web/page" PYTHONDONTWRITEBYTECODE=1
     # Debian's python3, which has the browser driver's websocket module.
     exec /usr/bin/python3 "$checkout/bench/all_bench.py" --runs "${runs:-3}" --seconds "$seconds" \
-        ${only:+--only "$only"}
+        ${only:+--only "$only"} ${compare:+--compare "$compare"}
 fi
 runs=${runs:-5}
 

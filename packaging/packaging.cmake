@@ -95,14 +95,20 @@ else()
     endif()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)   # brelvo_<version>-1_<arch>.deb
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)    # dependencies read off the binary
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)    # dependencies read off the binary (libdecor's too)
+    # libdecor's plugin is loaded at run time, so no dependency shows it; the
+    # program runs without it, with no caption bar where the Wayland compositor
+    # draws none (GNOME): recommended, as libdecor itself recommends it.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
     set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_PACKAGE_DESCRIPTION
         "brelvo shows one picture, brelvo.bmp from the working directory, turning about
 the centre of a 640 x 480 window over a solid background. The arrow keys change
-its size and direction; Escape or closing the window ends it. It runs on X11
-through SDL2. A sample picture comes in /usr/share/doc/brelvo.")
+its size and direction; Escape or closing the window ends it. It runs natively
+on Wayland, with a caption bar drawn through libdecor where the compositor
+draws none, and on X11 through SDL2. A sample picture comes in
+/usr/share/doc/brelvo.")
 endif()
 
 include(CPack)

@@ -61,6 +61,14 @@ const UsagePart* UsageParts(size_t* count) {
          "JPEG; magenta is see-through), its optional opacity companion brelvo_a.bmp,\n"
          "and the log AppLog.txt, made anew at each start; it stops, saying why on\n"
          "standard error, if the disk fills or something else takes its name.\n"},
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        {"ENVIRONMENT",
+         "Display: a Wayland window of the program's own wherever a compositor answers\n"
+         "at WAYLAND_DISPLAY (else at wayland-0), whatever DISPLAY says; X11 on DISPLAY\n"
+         "where none answers. SDL_VIDEODRIVER=x11 asks for X11 (XWayland in a Wayland\n"
+         "session), SDL_VIDEODRIVER=wayland for Wayland alone. The log's platform line\n"
+         "says which was taken, and why.\n"},
+#endif
     };
     *count = sizeof parts / sizeof parts[0];
     return parts;

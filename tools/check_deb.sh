@@ -30,9 +30,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "architecture $(field Architecture), not $arch"
 # Read off the binary by dpkg-shlibdeps: SDL2 and its image loader at least.
 depends=$(field Depends)
-for lib in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libx11-6 libxrandr2 libwayland-client0; do
+for lib in libc6 libsdl2-2.0-0 libsdl2-image-2.0-0 libx11-6 libxrandr2 libwayland-client0 \
+           libdecor-0-0; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+# libdecor's plugin, which it loads at run time for the caption bar on GNOME.
+grep -q "\blibdecor-0-plugin-1-cairo\b" <<<"$(field Recommends)" \
+    || fail "Recommends lacks libdecor-0-plugin-1-cairo: $(field Recommends)"
 
 # Every file and directory, its mode and owner; nothing more, nothing less.
 dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort >"$work/listing"

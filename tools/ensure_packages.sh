@@ -39,7 +39,12 @@ package_installed() {
 
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev libx11-dev
-                libxext-dev libxrandr-dev libwayland-dev wayland-protocols python3)
+                libxext-dev libxrandr-dev libwayland-dev wayland-protocols libdecor-0-dev python3)
+
+# What running it needs beyond the libraries it is linked with: the plugin that
+# libdecor loads at run time to draw the caption bar where the Wayland
+# compositor draws none (GNOME). Without it the window has no caption bar.
+RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
 
 # What cross-building the Linux program for 64-bit ARM (cmake/aarch64-linux-gnu.cmake)
 # and running it under emulation needs: the cross compiler, qemu, a pkg-config
@@ -49,7 +54,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev l
 ARM64_BUILD_PACKAGES=(crossbuild-essential-arm64 qemu-user-static pkgconf:arm64
                       libsdl2-dev:arm64 libsdl2-image-dev:arm64 libx11-dev:arm64
                       libxext-dev:arm64 libxrandr-dev:arm64 libwayland-dev:arm64
-                      libgtest-dev:arm64)
+                      libdecor-0-dev:arm64 libgtest-dev:arm64)
 
 # What building the web page needs (emscripten brings node and clang with it),
 # and what testing it in a real browser needs beside that.

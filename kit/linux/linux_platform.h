@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../platform.h"
+#include "platform_choice.h"
 
 struct LinuxPlatformOps {
     bool (*anotherCopyRuns)();
@@ -32,3 +33,10 @@ struct LinuxPlatformOps {
 
 extern const LinuxPlatformOps kX11Platform;      // kit/x11/x11_platform.cpp
 extern const LinuxPlatformOps kWaylandPlatform;  // kit/wayland/wayland_platform.cpp
+
+// The platform choice's try of the Wayland display (kit/wayland/connection.cpp):
+// connects to the display libwayland would use and, when a compositor answers,
+// keeps the connection for the Wayland platform's start, so that a display
+// handed over as a descriptor (WAYLAND_SOCKET) is connected to once, as it must
+// be. Writes nothing anywhere: the log is not open yet.
+WaylandAttempt TryWaylandDisplay();

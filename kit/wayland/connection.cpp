@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../linux/linux_platform.h"
 #include "kit_log.h"
 #include "lost_display.h"
 
@@ -173,6 +174,10 @@ void Global(void*, wl_registry* registry, uint32_t name, const char* interface,
                g_wl.fractionalScale == nullptr) {
         g_wl.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
             registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (which == zxdg_decoration_manager_v1_interface.name &&
+               g_wl.decorationManager == nullptr) {
+        g_wl.decorationManager = Bind<zxdg_decoration_manager_v1>(
+            registry, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 
@@ -217,7 +222,39 @@ bool Fail(std::string* whyNot, const std::string& reason) {
     return false;
 }
 
+// The connection the platform choice made, until the window's start takes it.
+wl_display* g_tried = nullptr;
+
+// What libwayland says while the choice tries the display: the reason, not a
+// line on the user's terminal (the log is not open yet).
+std::string g_triedComplaint;
+void KeepLibraryMessage(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    g_triedComplaint = text;
+    while (!g_triedComplaint.empty() && g_triedComplaint.back() == '\n')
+        g_triedComplaint.pop_back();
+}
+
 }  // namespace
+
+WaylandAttempt TryWaylandDisplay() {
+    g_triedComplaint.clear();
+    wl_log_set_handler_client(KeepLibraryMessage);
+    errno = 0;
+    g_tried = wl_display_connect(nullptr);
+    const int error = errno;
+    wl_log_set_handler_client(LogLibraryMessage);
+    if (g_tried != nullptr) return WaylandAttempt{WaylandReach::Answered, ""};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    const bool placed =
+        std::getenv("WAYLAND_SOCKET") != nullptr || (name != nullptr && *name == '/');
+    if (!placed && (runtime == nullptr || *runtime == '\0'))
+        return WaylandAttempt{WaylandReach::NotThere, "XDG_RUNTIME_DIR is not set"};
+    const std::string why = error != 0 ? std::strerror(error) : g_triedComplaint;
+    return WaylandAttempt{error == ENOENT ? WaylandReach::NotThere : WaylandReach::Refused, why};
+}
 
 int64_t WaylandNowMs() {
     timespec now{};
@@ -230,7 +267,10 @@ bool ConnectWayland(std::string* whyNot) {
     wl_log_set_handler_client(LogLibraryMessage);
     const char* name = std::getenv("WAYLAND_DISPLAY");
     const std::string shown = name != nullptr && *name != '\0' ? name : "wayland-0";
-    g_wl.display = wl_display_connect(nullptr);
+    // The one the platform choice made where it made one: a display handed over
+    // as a descriptor (WAYLAND_SOCKET) can be connected to only once.
+    g_wl.display = g_tried != nullptr ? g_tried : wl_display_connect(nullptr);
+    g_tried = nullptr;
     if (g_wl.display == nullptr) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         if (runtime == nullptr || *runtime == '\0')
@@ -270,6 +310,8 @@ void DisconnectWayland() {
     StopSeatInput();
     for (const auto& out : g_wl.outputs) DropOutput(*out);
     g_wl.outputs.clear();
+    if (g_wl.decorationManager != nullptr)
+        zxdg_decoration_manager_v1_destroy(g_wl.decorationManager);
     if (g_wl.fractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(g_wl.fractionalScale);
     if (g_wl.viewporter != nullptr) wp_viewporter_destroy(g_wl.viewporter);
     if (g_wl.seat != nullptr) wl_seat_destroy(g_wl.seat);

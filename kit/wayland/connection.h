@@ -13,6 +13,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 struct OutputInfo {
@@ -48,6 +49,8 @@ struct Connection {
     std::vector<std::unique_ptr<OutputInfo>> outputs;  // in the order they were announced
     wp_viewporter* viewporter = nullptr;                  // only where offered
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    // Where the compositor draws caption bars when asked (caption_bar.cpp).
+    zxdg_decoration_manager_v1* decorationManager = nullptr;
     bool failed = false;     // the connection broke: as good as closed
     bool windowUp = false;   // opened: a break from now on ends the program
     bool signalled = false;  // SIGINT or SIGTERM arrived

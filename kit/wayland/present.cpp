@@ -126,17 +126,23 @@ void Plan() {
         g.bufferWidth = width;
         g.bufferHeight = height;
     }
-    if (g.bufferScale != g.sentBufferScale) {
-        // Taken with the next commit, which brings a buffer of this plan.
-        wl_surface_set_buffer_scale(g.surface, g.bufferScale);
-        g.sentBufferScale = g.bufferScale;
-    }
     g.planned = true;
     g.wholeDue = true;
     KitLog("present path: shared-memory buffers %d x %d XRGB8888, drawn in %s and copied, "
            "scale %d at (%d, %d)%s",
            width, height, PixelFormatName(g.format), g.scale, g.offsetX, g.offsetY,
            g.bufferScale == 1 ? "" : (", buffer scale " + std::to_string(g.bufferScale)).c_str());
+}
+
+// The buffer scale goes with the buffer of its plan, in one commit: nothing is
+// left pending on the surface between presents, so that the commits the
+// caption bar asks for (caption_bar.cpp) never show half of a change.
+void Attach(const ShmBuffer& b) {
+    if (g.bufferScale != g.sentBufferScale) {
+        wl_surface_set_buffer_scale(g.surface, g.bufferScale);
+        g.sentBufferScale = g.bufferScale;
+    }
+    wl_surface_attach(g.surface, b.buffer, 0, 0);
 }
 
 ShmBuffer* FreeBuffer() {
@@ -235,7 +241,7 @@ void WaitForTurn(bool sendsNothing) {
 }
 
 int Send(ShmBuffer& b, const FrameRect& changed) {
-    wl_surface_attach(g.surface, b.buffer, 0, 0);
+    Attach(b);
     if (g.wholeDue) {
         g.wholeDue = false;
         wl_surface_damage_buffer(g.surface, 0, 0, g.bufferWidth, g.bufferHeight);
@@ -293,7 +299,7 @@ bool ShowBlack() {
     if (b == nullptr) return false;
     b->stale = kWholeFrame;  // it shows black, not the frame
     g.wholeDue = true;
-    wl_surface_attach(g.surface, b->buffer, 0, 0);
+    Attach(*b);
     wl_surface_damage_buffer(g.surface, 0, 0, g.bufferWidth, g.bufferHeight);
     wl_surface_commit(g.surface);
     b->busy = true;

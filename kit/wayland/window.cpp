@@ -1,15 +1,17 @@
-// The Wayland window and its life: an xdg-shell toplevel with the kit's app id,
-// its configure events (the size a tiling compositor gives it, the whole output
-// in full screen), the output it is on with that output's scale and mode (for
-// the buffers' scale and the display-change rules), the keyboard focus as the
-// window's activity, the hold, full screen through the compositor's full-screen
-// state, and closing. Keys are keyboard.cpp's, frames present.cpp's, the
-// connection connection.cpp's. A Wayland client cannot set display modes, so
-// full screen is always the 16-bit frame scaled up on the output as it is.
+// The Wayland window and its life: its surface, the configures of its toplevel
+// (the size a tiling compositor gives it, the whole output in full screen), the
+// output it is on with that output's scale and mode (for the buffers' scale and
+// the display-change rules), the keyboard focus as the window's activity, the
+// hold, full screen through the compositor's full-screen state, and closing.
+// The toplevel itself and its caption bar are caption_bar.cpp's, keys
+// keyboard.cpp's, frames present.cpp's, the connection connection.cpp's. A
+// Wayland client cannot set display modes, so full screen is always the 16-bit
+// frame scaled up on the output as it is.
 #include <algorithm>
 #include <string>
 
 #include "../platform.h"
+#include "caption_bar.h"
 #include "connection.h"
 #include "display_scale.h"
 #include "kit_log.h"
@@ -25,14 +27,13 @@ std::string g_caption;
 
 struct WindowState {
     wl_surface* surface = nullptr;
-    xdg_surface* shellSurface = nullptr;
-    xdg_toplevel* toplevel = nullptr;
+    bool toplevel = false;  // caption_bar.cpp made one
     wp_viewport* viewport = nullptr;  // with a fractional scale only
     wp_fractional_scale_v1* fractionalScale = nullptr;
     bool fullscreen = false;
     bool closed = false;
     bool configured = false;
-    int pendingWidth = 0;  // from the toplevel's configure, applied at the surface's
+    int pendingWidth = 0;  // the compositor's, 0 where it leaves the size to the window
     int pendingHeight = 0;
     int width = 0;  // in the desktop's units
     int height = 0;
@@ -169,24 +170,16 @@ void ApplyConfigure() {
     }
 }
 
-void SurfaceConfigure(void*, xdg_surface* surface, uint32_t serial) {
-    xdg_surface_ack_configure(surface, serial);
-    ApplyConfigure();
-    g.configured = true;
-}
-const xdg_surface_listener kSurfaceListener = {SurfaceConfigure};
-
-void ToplevelConfigure(void*, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+void ToplevelConfigure(int width, int height, int* takenWidth, int* takenHeight) {
     g.pendingWidth = width;
     g.pendingHeight = height;
+    ApplyConfigure();
+    g.configured = true;
+    *takenWidth = g.width;
+    *takenHeight = g.height;
 }
-void ToplevelClose(void*, xdg_toplevel*) { g.closed = true; }
-const xdg_toplevel_listener kToplevelListener = [] {
-    xdg_toplevel_listener l{};  // later events are never sent to version 1
-    l.configure = ToplevelConfigure;
-    l.close = ToplevelClose;
-    return l;
-}();
+void ToplevelClose() { g.closed = true; }
+const ToplevelEvents kToplevelEvents = {ToplevelConfigure, ToplevelClose};
 
 void SurfaceEnter(void*, wl_surface*, wl_output* output) {
     if (OutputInfo* out = FindOutput(output)) {
@@ -223,8 +216,7 @@ void TearDown() {
     CloseShmPresent();
     if (g.fractionalScale != nullptr) wp_fractional_scale_v1_destroy(g.fractionalScale);
     if (g.viewport != nullptr) wp_viewport_destroy(g.viewport);
-    if (g.toplevel != nullptr) xdg_toplevel_destroy(g.toplevel);
-    if (g.shellSurface != nullptr) xdg_surface_destroy(g.shellSurface);
+    CloseToplevel();
     if (g.surface != nullptr) wl_surface_destroy(g.surface);
     DisconnectWayland();
     g = WindowState{};
@@ -248,7 +240,7 @@ Framebuffer& WaylandBackBuffer() { return ShmBackBuffer(); }
 
 void WaylandSetCaption(const std::string& caption) {
     g_caption = caption;
-    if (g.toplevel != nullptr) xdg_toplevel_set_title(g.toplevel, g_caption.c_str());
+    if (g.toplevel) SetToplevelTitle(g_caption);
 }
 
 bool WaylandOpen(const std::string& caption, bool fullscreen, std::string* whyNot) {
@@ -291,21 +283,10 @@ bool WaylandOpen(const std::string& caption, bool fullscreen, std::string* whyNo
             wp_fractional_scale_manager_v1_get_fractional_scale(g_wl.fractionalScale, g.surface);
         wp_fractional_scale_v1_add_listener(g.fractionalScale, &kFractionalListener, nullptr);
     }
-    g.shellSurface = xdg_wm_base_get_xdg_surface(g_wl.wmBase, g.surface);
-    xdg_surface_add_listener(g.shellSurface, &kSurfaceListener, nullptr);
-    g.toplevel = xdg_surface_get_toplevel(g.shellSurface);
-    xdg_toplevel_add_listener(g.toplevel, &kToplevelListener, nullptr);
-    xdg_toplevel_set_title(g.toplevel, g_caption.c_str());
-    xdg_toplevel_set_app_id(g.toplevel, kKitWindowClass);
-    if (fullscreen) {
-        xdg_toplevel_set_fullscreen(g.toplevel, nullptr);
-    } else {
-        // A fixed size: stacking compositors keep it, tiling ones float it or not.
-        xdg_toplevel_set_min_size(g.toplevel, kKitWidth, kKitHeight);
-        xdg_toplevel_set_max_size(g.toplevel, kKitWidth, kKitHeight);
-    }
     OpenShmPresent(g.surface, g.format, refreshHz);
-    wl_surface_commit(g.surface);
+    if (!OpenToplevel(g.surface, g_caption, fullscreen, kToplevelEvents, whyNot))
+        return FailOpen(whyNot, *whyNot);
+    g.toplevel = true;
     if (!DispatchUntil([] { return g.configured || Closed(); }, kConfigureWaitMs) || Closed())
         return FailOpen(whyNot, g_wl.failed ? "the Wayland connection failed"
                                             : "the compositor did not configure the window");
@@ -344,10 +325,10 @@ bool WaylandHoldUntilActive() {
 }
 
 void WaylandReturnToFullScreen() {
-    if (!g.fullscreen || g.toplevel == nullptr) return;
+    if (!g.fullscreen || !g.toplevel) return;
     // Whatever happened meanwhile, the whole output again; the configure that
     // follows brings its size, and the next present uses it.
-    xdg_toplevel_set_fullscreen(g.toplevel, nullptr);
+    AskForFullScreen();
     wl_surface_commit(g.surface);
     WaitForEvents(0);
     KitLog("full screen: back, %d x %d", g.width, g.height);

@@ -427,25 +427,14 @@ WINDOW_MANAGERS = {
 }
 
 
-class Display:
-    """Xvfb on a display number it picks itself (-displayfd), optionally with a
-    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, X
-    resources loaded with xrdb as a desktop sets them ("Xft.dpi: 192"), and
-    further server options (server_args) or a command that runs the server
-    (server_wrapper)."""
+class Session:
+    """What the tests' display servers have in common: started by start() (or
+    `with`), where a failure part way stops whatever had come up; stopped by
+    stop(), which first puts back what users of the display asked it to
+    (at_stop). A server defines _start() and stop()."""
 
-    def __init__(self, screen=SCREEN_32, wm=False, resources=None, server_args=(),
-                 server_wrapper=()):
-        self.screen = screen
-        self.wm = wm
-        self.resources = resources
-        self.server_args = list(server_args)
-        self.server_wrapper = list(server_wrapper)
-        self.name = None
-        self._xvfb = None
-        self._wm = None
-        self._dir = tempfile.mkdtemp(prefix="brelvo-xvfb-")
-        self._at_stop = []  # what users of the display put back before it goes
+    def __init__(self):
+        self._at_stop = []
 
     def __enter__(self):
         self.start()
@@ -460,6 +449,49 @@ class Display:
         except BaseException:
             self.stop()
             raise
+
+    def at_stop(self, action):
+        self._at_stop.append(action)
+
+    def _put_back(self):
+        while self._at_stop:
+            self._at_stop.pop()()
+
+    def _read_log(self, name, tail=None):
+        """The server's log `name` in its folder (its last `tail` characters), or
+        nothing once the folder has gone."""
+        try:
+            with open(os.path.join(self._dir, name), errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return ""
+        return text[-tail:] if tail else text
+
+
+class Display(Session):
+    """Xvfb on a display number it picks itself (-displayfd), optionally with a
+    window manager: wm=True for evilwm, or a name from WINDOW_MANAGERS, X
+    resources loaded with xrdb as a desktop sets them ("Xft.dpi: 192"), and
+    further server options (server_args) or a command that runs the server
+    (server_wrapper)."""
+
+    def __init__(self, screen=SCREEN_32, wm=False, resources=None, server_args=(),
+                 server_wrapper=()):
+        super().__init__()
+        self.screen = screen
+        self.wm = wm
+        self.resources = resources
+        self.server_args = list(server_args)
+        self.server_wrapper = list(server_wrapper)
+        self.name = None
+        self._xvfb = None
+        self._wm = None
+        self._dir = tempfile.mkdtemp(prefix="brelvo-xvfb-")
+        # The session's runtime directory, empty: no Wayland display is found
+        # there, by name or by libwayland's default, so the program takes X11
+        # however the shell that started the tests was set.
+        self.runtime = os.path.join(self._dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
 
     def _start(self):
         read_end, write_end = os.pipe()
@@ -518,34 +550,28 @@ class Display:
 
         wait_until(managing, 30, name + " to manage the screen")
 
-    def at_stop(self, action):
-        self._at_stop.append(action)
-
     def kill_server(self):
         """The X server dies at once, as in a crash; its clients are left to notice."""
         self._xvfb.kill()
         self._xvfb.wait()
 
     def stop(self):
-        while self._at_stop:
-            self._at_stop.pop()()
+        self._put_back()
         for process in (self._wm, self._xvfb):
             end_process_group(process)
         self._wm = self._xvfb = None
         shutil.rmtree(self._dir, ignore_errors=True)
 
     def server_log(self):
-        try:
-            with open(os.path.join(self._dir, "xvfb.log"), errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        return self._read_log("xvfb.log")
 
     def env(self, **overrides):
+        """An X session of its own: this display, and no Wayland display at all."""
         env = dict(os.environ)
-        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "SDL_VIDEO_X11_VISUALID"):
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                     "SDL_VIDEO_X11_VISUALID"):
             env.pop(name, None)
-        env["DISPLAY"] = self.name
+        env.update(DISPLAY=self.name, XDG_RUNTIME_DIR=self.runtime)
         env.update(overrides)
         return env
 
@@ -767,8 +793,8 @@ class Target:
     def buffers_sent(self, run):
         """What the program handed a compositor that stands between it and the
         screen, which may enlarge what it gets so that a screenshot cannot tell:
-        ([(width, height) of each buffer made], [each buffer scale set]). None
-        where a screenshot shows what the program drew."""
+        ([(width, height) of each buffer its window showed], [each buffer scale
+        set on it]). None where a screenshot shows what the program drew."""
         return None
 
     # Whether refresh_given can measure what a full-screen window is drawn at.
@@ -1292,11 +1318,11 @@ class Run:
     def hold_key(self, key, seconds=0.25):
         """A real key press held long enough to span several passes of the loop."""
         self.focus()
-        self.display.x(["xdotool", "keydown", key])
+        self.display.key_down(key)
         try:
             time.sleep(seconds)
         finally:
-            self.display.x(["xdotool", "keyup", key])
+            self.display.key_up(key)
 
     def close_window(self):
         self.display.x([tool("send_close"), self.window])
@@ -1491,7 +1517,8 @@ class OtherProgram:
             self.process.wait()
 
 
-# The third target lives in its own module, which builds on this one.
+# The Wayland targets live in modules of their own, which build on this one.
 from target_wayland import WAYLAND  # noqa: E402
+from target_gnome import GNOME  # noqa: E402
 
-TARGETS = TARGETS + (WAYLAND,)
+TARGETS = TARGETS + (WAYLAND, GNOME)

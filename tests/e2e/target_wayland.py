@@ -27,7 +27,6 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import harness as h
@@ -108,7 +107,7 @@ def read_ppm(data):
     return h.XwdImage(width, height, 32, (0xFF0000, 0xFF00, 0xFF), pixels)
 
 
-class Sway:
+class Sway(h.Session):
     """Headless sway for one test class or case, with its keyboard.
 
     Offers what the shared tests ask of a display: env(), screenshot(),
@@ -116,6 +115,7 @@ class Sway:
 
     def __init__(self, size=SIZE, tiling=False, seat_keyboard=True, xwayland=False, config=(),
                  scale=1, inside=None):
+        super().__init__()
         self.size = size
         # A sway inside another (its outputs WL-1 and WL-2 are windows there,
         # and closing one unplugs that output): the one way to take an output
@@ -131,22 +131,7 @@ class Sway:
         self.socket = None
         self._sway = None
         self._keyboard = None
-        self._at_stop = []
         self._dir = tempfile.mkdtemp(prefix="brelvo-sway-")
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-    def start(self):
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
 
     def _config_text(self):
         lines = [
@@ -244,9 +229,6 @@ class Sway:
             raise AssertionError("the virtual keyboard said %r, not %r: %s"
                                  % (line, expected, self._keyboard.stderr.read()))
 
-    def at_stop(self, action):
-        self._at_stop.append(action)
-
     def kill_server(self):
         """The compositor dies at once, as in a crash (with its XWayland, when it
         has one); its clients are left to notice."""
@@ -254,8 +236,7 @@ class Sway:
         self._sway.wait()
 
     def stop(self):
-        while self._at_stop:
-            self._at_stop.pop()()
+        self._put_back()
         if self._keyboard and self._keyboard.poll() is None:
             self._keyboard.stdin.close()
             try:
@@ -296,11 +277,7 @@ class Sway:
         return [sway] + [pid for pid, name in children(sway) if name == "Xwayland"]
 
     def server_log(self):
-        try:
-            with open(os.path.join(self._dir, "sway.log"), errors="replace") as f:
-                return f.read()[-4000:]
-        except OSError:
-            return ""
+        return self._read_log("sway.log", 4000)
 
     def env(self, **overrides):
         env = dict(os.environ)
@@ -446,14 +423,6 @@ class WaylandRun(h.Run):
         self.display.command("[con_id=%s] focus" % self.window)
         h.wait_until(lambda: (self.view() or {}).get("focused"), 30, "the window focused")
 
-    def hold_key(self, key, seconds=0.25):
-        self.focus()
-        self.display.key_down(key)
-        try:
-            time.sleep(seconds)
-        finally:
-            self.display.key_up(key)
-
     def close_window(self):
         # What a compositor's close does: the toplevel's close event.
         self.display.command("[con_id=%s] kill" % self.window)
@@ -507,25 +476,47 @@ class WaylandTarget(h.LinuxTarget):
 
     def buffers_sent(self, run):
         """From libwayland's own log of the requests (WAYLAND_DEBUG=client in
-        the run's environment, on its standard error)."""
-        text = run.stderr()
-        made = [(int(w), int(h)) for w, h in re.findall(
-            r"-> wl_shm_pool@\d+\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),", text)]
-        scales = [int(v) for v in re.findall(r"-> wl_surface@\d+\.set_buffer_scale\((\d+)\)", text)]
-        return made, scales
+        the run's environment, on its standard error): the buffers attached to
+        the window's surface, the first the program makes, and the scales set
+        on it; a caption bar's surfaces (libdecor's) have buffers of their own."""
+        surface = None
+        sizes = {}  # by buffer: the size it was made with (ids are used again)
+        shown, scales = [], []
+        for line in run.stderr().splitlines():
+            made = re.search(r"-> wl_shm_pool@\d+\.create_buffer\(new id (wl_buffer@\d+), \d+, "
+                             r"(\d+), (\d+),", line)
+            if made:
+                sizes[made.group(1)] = (int(made.group(2)), int(made.group(3)))
+            elif surface is None:
+                created = re.search(r"-> wl_compositor@\d+\.create_surface\(new id (wl_surface@\d+)\)",
+                                    line)
+                surface = created.group(1) if created else None
+            elif " -> %s.attach(wl_buffer@" % surface in line:
+                buffer = re.search(r"\.attach\((wl_buffer@\d+),", line).group(1)
+                shown.append(sizes[buffer])
+            elif " -> %s.set_buffer_scale(" % surface in line:
+                scales.append(int(re.search(r"set_buffer_scale\((\d+)\)", line).group(1)))
+        return shown, scales
+
+    run_class = WaylandRun
 
     def dense_desktop(self, test, dpi, size):
         """An output of that size at the whole scale dpi / 96, as the
         compositor's user sets it."""
         if dpi % 96:
             raise ValueError("sway 1.7 tells clients only whole scales")
-        sway = Sway(size=size, scale=dpi // 96)
-        sway.start()
-        test.addCleanup(sway.stop)
-        return sway
+        display = self.scaled_desktop(size, dpi // 96)
+        display.start()
+        test.addCleanup(display.stop)
+        return display
+
+    def scaled_desktop(self, size, scale):
+        """A session, not started yet, of one output of size (width, height)
+        device pixels at that scale."""
+        return Sway(size=size, scale=scale)
 
     def make_run(self, display, args, picture, files, parent=None):
-        return WaylandRun(display, args, picture, files, target=self, parent=parent)
+        return self.run_class(display, args, picture, files, target=self, parent=parent)
 
     # A full-screen window hides the counting client's, which sway then calls
     # back only now and then.

@@ -1,5 +1,6 @@
 """What only a Wayland session shows, on headless sway with XWayland off: the
-platform the program picks and how it paces (a still picture commits nothing),
+platform the program picks (Wayland first, whatever DISPLAY says; X11 where no
+compositor answers or where asked) and how it paces (a still picture commits nothing),
 the size a tiling compositor gives
 the window, the hold when another workspace takes the focus, one copy per
 session across X and Wayland, a seat without a keyboard, full screen through the
@@ -12,6 +13,7 @@ test_spinner.py.
 import os
 import re
 import signal
+import socket
 import time
 
 import harness as h
@@ -109,6 +111,11 @@ class WaylandWindow(WaylandTestCase):
                       "buffers)", lines)
         self.assertIn("pacing: in step with the compositor's frame callbacks", lines)
         self.assertIn("window: 640 x 480 from the compositor, app id BrelvoKit", lines)
+        # sway draws caption bars (here a border) when asked: the program asks,
+        # and loads no plugin of its own for them.
+        self.assertIn("caption bar: drawn by the compositor (xdg-decoration, server side)", lines)
+        with open("/proc/%d/maps" % run.process.pid) as f:
+            self.assertNotIn("libdecor-cairo", f.read())
         time.sleep(1)
         frames = self.end_with_escape(run)
         elapsed = time.monotonic() - started
@@ -226,9 +233,10 @@ class OneCopyPerSession(WaylandTestCase):
         self.end_with_escape(self.start_run())
 
     def test_copies_on_x_and_on_wayland_see_each_other(self):
-        # The same session, as under XWayland: an X display and the Wayland one.
+        # The same session, as under XWayland: an X display and the Wayland one,
+        # the copy on X asked for (by itself it would take Wayland).
         with h.Display(h.SCREEN_32, wm=True) as x:
-            on_x = h.Run(x, env=self.display.env(DISPLAY=x.name))
+            on_x = h.Run(x, env=self.display.env(DISPLAY=x.name, SDL_VIDEODRIVER="x11"))
             self.addCleanup(on_x.stop)
             on_x.start()
             on_x.wait_for_window()
@@ -237,10 +245,73 @@ class OneCopyPerSession(WaylandTestCase):
             on_x.hold_key("Escape")
             self.assertEqual(on_x.wait_for_exit(), 0, on_x.describe())
             on_wayland = self.start_run()
-            later_x = h.Run(x, env=self.display.env(DISPLAY=x.name))
+            later_x = h.Run(x, env=self.display.env(DISPLAY=x.name, SDL_VIDEODRIVER="x11"))
             self.addCleanup(later_x.stop)
             self.assert_gives_up(later_x)
             self.end_with_escape(on_wayland)
+
+
+class PlatformChoice(WaylandTestCase):
+    def stale_socket(self):
+        """A socket file in the session's runtime directory that no one listens on,
+        as a crashed compositor leaves behind: its name."""
+        name = "wayland-stale"
+        path = os.path.join(self.display.runtime, name)
+        sock = socket.socket(socket.AF_UNIX)
+        sock.bind(path)
+        sock.close()
+        self.addCleanup(os.remove, path)
+        return name
+
+    def default_socket(self):
+        """libwayland's default name, wayland-0, leading to the session's compositor."""
+        path = os.path.join(self.display.runtime, "wayland-0")
+        if self.display.socket != "wayland-0":
+            os.symlink(self.display.socket, path)
+            self.addCleanup(os.remove, path)
+
+    def test_wayland_first_whatever_display_says_else_x11(self):
+        with h.Display(h.SCREEN_32, wm=True) as x:
+            stale = self.stale_socket()
+            self.default_socket()
+            answered = ('platform: Wayland, the compositor at "%s" answered (SDL_VIDEODRIVER=x11 '
+                        'takes X11 on DISPLAY "%s")')
+            unanswered = 'platform: X11 through SDL, the Wayland display "%s" %s; DISPLAY is "%s"'
+            cases = [
+                ("both named", {}, "wayland", answered % (self.display.socket, x.name)),
+                ("libwayland's default", {"WAYLAND_DISPLAY": None}, "wayland",
+                 answered % ("wayland-0", x.name)),
+                ("nothing at WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": "wayland-99"}, "x11",
+                 unanswered % ("wayland-99", "is not there (No such file or directory)",
+                               x.name)),
+                ("no one answers at WAYLAND_DISPLAY", {"WAYLAND_DISPLAY": stale}, "x11",
+                 unanswered % (stale, "did not answer (Connection refused)", x.name)),
+                ("X11 asked for", {"SDL_VIDEODRIVER": "x11"}, "x11",
+                 'platform: X11 through SDL, as SDL_VIDEODRIVER asks ("x11")'),
+            ]
+            for name, changes, platform, line in cases:
+                with self.subTest(name):
+                    env = self.display.env(DISPLAY=x.name)
+                    for variable, value in changes.items():
+                        if value is None:
+                            env.pop(variable)
+                        else:
+                            env[variable] = value
+                    if platform == "wayland":
+                        run = w.WaylandRun(self.display, env=env, target=self.target)
+                    else:
+                        run = h.Run(x, env=env)
+                    self.addCleanup(run.stop)
+                    run.start()
+                    run.wait_for_window()
+                    run.wait_for_colour_at(*h.CENTRE, h.HUB)
+                    self.assertIn(line, run.log_lines(), run.describe())
+                    driver = [l for l in run.log_lines() if l.startswith("video driver: ")]
+                    self.assertEqual(driver[:1], ["video driver: " + platform + (
+                        " (the kit's own client: xdg-shell, shared-memory buffers)"
+                        if platform == "wayland" else "")], run.describe())
+                    self.end_with_escape(run)
+                    self.assertEqual(run.stderr(), "")
 
 
 class StartWithout(WaylandTestCase):
@@ -257,10 +328,15 @@ class StartWithout(WaylandTestCase):
         unfindable = (r'^brelvo: cannot start: no display to show a window on \(DISPLAY is not '
                       r'set, and the Wayland display "wayland-1" cannot be found: '
                       r'XDG_RUNTIME_DIR is not set\)$')
+        dead = next(n for n in range(99, 999) if not os.path.exists("/tmp/.X11-unix/X%d" % n))
         cases = [
             ("no socket", {"WAYLAND_DISPLAY": "wayland-99"}, missing),
             ("asked for, no socket", {"WAYLAND_DISPLAY": "wayland-99",
                                       "SDL_VIDEODRIVER": "wayland"}, missing),
+            # Asked for, it stays asked for: no going to X instead.
+            ("asked for, no socket, an X display named",
+             {"WAYLAND_DISPLAY": "wayland-99", "SDL_VIDEODRIVER": "wayland",
+              "DISPLAY": ":%d" % dead}, missing),
             ("no runtime directory", {"WAYLAND_DISPLAY": "wayland-1",
                                       "XDG_RUNTIME_DIR": None}, unfindable),
         ]

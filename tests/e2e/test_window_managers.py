@@ -165,13 +165,17 @@ class XWaylandFullScreenReturn(h.RunTestCase):
         # XWayland's modes are make-believe: the window gets the output's size,
         # and the kit scales the frame on it, at the start and after a switch.
         with w.Sway(xwayland=True) as sway:
-            run = w.WaylandRun(sway, FULL, env=sway.env(DISPLAY=sway.x_display), target=h.LINUX)
+            # X11 asked for: by itself the program would take the Wayland display.
+            run = w.WaylandRun(sway, FULL, env=sway.env(DISPLAY=sway.x_display,
+                                                        SDL_VIDEODRIVER="x11"), target=h.LINUX)
             self.addCleanup(run.stop)
             run.start()
             run.wait_for_window()
             box = ((SCREEN[0] - 640) // 2, (SCREEN[1] - 480) // 2, 640, 480)
             run.wait_for_shot(lambda s: shows_only_the_frame(s, box), "the frame centred",
                               root=True)
+            self.assertIn("platform: X11 through SDL, as SDL_VIDEODRIVER asks (\"x11\")",
+                          run.log_lines())
             self.assertIn("video driver: x11", run.log_lines())
             sway.command("workspace 2")
             run.wait_for_log_line(r"^window inactive: holding$")

@@ -41,6 +41,13 @@ TEST(UsageText, NamesEveryDefaultKeyExitCodeAndFile) {
                              "brelvo_a.bmp", "AppLog.txt", "working directory"}) {
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     }
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Which display the Linux program takes, and how to ask for the other.
+    for (const char* part : {"WAYLAND_DISPLAY", "DISPLAY", "SDL_VIDEODRIVER=x11",
+                             "SDL_VIDEODRIVER=wayland"}) {
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+    }
+#endif
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_EQ(RequestedText(Request::Usage), UsageText());
     EXPECT_EQ(RequestedText(Request::Run), nullptr);
