@@ -9,11 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" googletest libgtest-dev clang locales \
-    xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick \
-    libxfixes-dev util-linux xfonts-base libc6-dbg mingw-w64 wine wine64 \
-    sway grim libxkbcommon-dev xwayland openbox fluxbox icewm metacity xfwm4 i3-wm dbus-daemon \
-    mutter \
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" mingw-w64 \
     "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" "${ARM64_BUILD_PACKAGES[@]}"
 mapfile -t clang_companions < <(clang_companion_packages)
 ensure_packages "${clang_companions[@]}"

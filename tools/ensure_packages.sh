@@ -46,6 +46,22 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libsdl2-image-dev l
 # compositor draws none (GNOME). Without it the window has no caption bar.
 RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
 
+# What the Linux program's tests need beside building it: GoogleTest, clang
+# for the sanitizer build, and for the end-to-end tests the X and Wayland
+# servers, the window managers and compositors they run it under, the tools
+# that drive and screenshot them, and Wine for brelvo.exe.
+TEST_PACKAGES=(googletest libgtest-dev clang locales
+               xvfb xauth xdotool evilwm wmctrl x11-utils x11-apps x11-xserver-utils imagemagick
+               libxfixes-dev util-linux xfonts-base libc6-dbg wine wine64
+               sway grim libxkbcommon-dev xwayland openbox fluxbox icewm metacity xfwm4 i3-wm
+               dbus-daemon mutter)
+
+# KDE Plasma's compositor and what its tests need beside it: its Breeze caption
+# bars, and kscreen-doctor (a Qt client of its Wayland display) to set an
+# output's scale. Installed on Debian 13 only (tools/test_debian13.sh): Debian
+# 12's KWin cannot start on these machines.
+KDE_TEST_PACKAGES=(kwin-wayland kwin-style-breeze libkscreen-bin qt6-wayland dbus-bin)
+
 # What cross-building the Linux program for 64-bit ARM (cmake/aarch64-linux-gnu.cmake)
 # and running it under emulation needs: the cross compiler, qemu, a pkg-config
 # that reads arm64's .pc files, and the arm64 form of every library above that

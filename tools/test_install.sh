@@ -23,6 +23,7 @@ if [ "$(id -u)" != 0 ]; then
     exec sudo --preserve-env=BRELVO_ROOTFS_CACHE "$0" "$@"
 fi
 source "$here/tools/ensure_packages.sh"
+source "$here/tools/debian_system.sh"
 ensure_packages debootstrap qemu-user-static binfmt-support
 
 "$here/release.sh"
@@ -32,11 +33,8 @@ native_deb="$here/build/packages/brelvo_${version}-1_${native}.deb"
 arm64_deb="$here/build/packages/brelvo_${version}-1_arm64.deb"
 zip="$here/build/packages/brelvo-${version}-win64.zip"
 
-# The same release and archive as this machine, which the packages were built against.
+# The same release as this machine, which the packages were built against.
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-[ -n "$mirror" ] || mirror=$(awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
-caches=${BRELVO_ROOTFS_CACHE:-/var/cache/brelvo}
 
 # Lets the kernel run arm64 programs through qemu, for the arm64 system: the
 # qemu-aarch64 entry of binfmt-support, whose F flag has the kernel open the
@@ -57,76 +55,28 @@ arm64_runs_here() {
         || { echo "the qemu-aarch64 binfmt entry lacks the F flag" >&2; return 1; }
 }
 
-# A pristine minimal system of an architecture, made once and kept as a tarball.
-# A foreign one is made in two stages: the packages unpacked here, then their
-# set-up run inside it, through qemu.
-#   pristine_system ARCH   (prints the tarball's path)
-pristine_system() {
-    local arch=$1
-    local cache="$caches/$codename-$arch-minbase.tar"
-    if [ ! -s "$cache" ]; then
-        mkdir -p "$caches"
-        local base
-        base=$(mktemp -d /tmp/brelvo-base-XXXX)
-        echo "== making a minimal $codename $arch system once (a few minutes)" >&2
-        if [ "$arch" = "$native" ]; then
-            debootstrap --variant=minbase "$codename" "$base" "$mirror" >"$base.log" 2>&1 ||
-                { tail -5 "$base.log" >&2; return 1; }
-        else
-            debootstrap --arch "$arch" --foreign --variant=minbase "$codename" "$base" "$mirror" \
-                >"$base.log" 2>&1 || { tail -5 "$base.log" >&2; return 1; }
-            chroot "$base" /debootstrap/debootstrap --second-stage >>"$base.log" 2>&1 ||
-                { tail -5 "$base.log" >&2; return 1; }
-        fi
-        tar -C "$base" -cf "$cache.part" .
-        mv "$cache.part" "$cache"
-        rm -rf "$base" "$base.log"
-    fi
-    echo "$cache"
-}
-
-roots=()
 cleanup() {
-    local root m
-    for root in "${roots[@]}"; do
-        for m in tmp dev/shm dev/pts dev sys proc; do umount -l "$root/$m" 2>/dev/null || true; done
-        rm -rf --one-file-system "$root"
-    done
+    leave_systems
     if [ -n "$binfmt_enabled" ]; then update-binfmts --disable qemu-aarch64 || true; fi
     if [ -n "$binfmt_mounted" ]; then umount /proc/sys/fs/binfmt_misc || true; fi
 }
 trap cleanup EXIT
 
-# Unpacks a fresh copy of an architecture's system, with this machine's package
-# sources, the packages given and installed_check.sh in /root/packages, and runs
-# installed_check.sh there with the arguments after --.
+# Unpacks a fresh copy of an architecture's system, with the packages given and
+# installed_check.sh in /root/packages, and runs installed_check.sh there with
+# the arguments after --.
 #   install_on ARCH PACKAGE... -- CHECK_ARGUMENT...
 install_on() {
-    local arch=$1 cache root
+    local arch=$1
     shift
-    cache=$(pristine_system "$arch")
-    root=$(mktemp -d /tmp/brelvo-install-XXXX)
-    roots+=("$root")
-    tar -C "$root" -xf "$cache"
-    cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-    # Its apt reads the archive this machine's does, updates and security included.
-    if compgen -G '/etc/apt/sources.list.d/*' >/dev/null; then
-        rm -f "$root/etc/apt/sources.list"  # debootstrap's, which they repeat
-        cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/"
-    fi
-    if [ -f /etc/apt/sources.list ]; then cp /etc/apt/sources.list "$root/etc/apt/sources.list"; fi
-    mount -t proc proc "$root/proc"
-    mount --rbind /sys "$root/sys"
-    mount --rbind /dev "$root/dev"
-    mount -t tmpfs tmpfs "$root/tmp"
+    new_system "$(pristine_system "$codename" "$arch")" "$codename"
+    local root=$NEW_SYSTEM
     mkdir -p "$root/root/packages"
     while [ "$1" != -- ]; do cp "$1" "$root/root/packages/"; shift; done
     shift
     cp "$here/tools/installed_check.sh" "$root/root/packages/"
     echo "== installing on a fresh $codename $arch system"
-    chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        /bin/bash /root/packages/installed_check.sh "$@" </dev/null
+    in_system "$root" /bin/bash /root/packages/installed_check.sh "$@"
 }
 
 install_on "$native" "$native_deb" "$zip" -- "$version"

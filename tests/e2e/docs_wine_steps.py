@@ -189,7 +189,15 @@ class DocumentedWineSteps(unittest.TestCase):
         display.x(["xdotool", "mousemove", "--window", shown, "320", "240", "click", "1"])
         display.x(["xdotool", "keydown", "Escape"])
         time.sleep(0.25)
-        display.x(["xdotool", "keyup", "Escape"])
+        released = display.x(["xdotool", "keyup", "Escape"], check=False)
+        if released.returncode != 0:
+            # Fine only where the steps have ended: once the program ends,
+            # xvfb-run ends its X server, and the held key goes with it (Wine 10
+            # ends within the 0.25 s).
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                raise AssertionError("xdotool keyup Escape failed: " + released.stderr) from None
         try:
             code = process.wait(60)
         except subprocess.TimeoutExpired:

@@ -793,8 +793,9 @@ class Target:
     def buffers_sent(self, run):
         """What the program handed a compositor that stands between it and the
         screen, which may enlarge what it gets so that a screenshot cannot tell:
-        ([(width, height) of each buffer its window showed], [each buffer scale
-        set on it]). None where a screenshot shows what the program drew."""
+        ([(width, height) of each buffer its window showed], (width, height) in
+        the desktop's units the last was shown at). None where a screenshot shows
+        what the program drew."""
         return None
 
     # Whether refresh_given can measure what a full-screen window is drawn at.
@@ -1520,5 +1521,6 @@ class OtherProgram:
 # The Wayland targets live in modules of their own, which build on this one.
 from target_wayland import WAYLAND  # noqa: E402
 from target_gnome import GNOME  # noqa: E402
+from target_kde import KDE  # noqa: E402
 
-TARGETS = TARGETS + (WAYLAND, GNOME)
+TARGETS = TARGETS + (WAYLAND, GNOME, KDE)

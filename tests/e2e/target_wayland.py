@@ -107,6 +107,16 @@ def read_ppm(data):
     return h.XwdImage(width, height, 32, (0xFF0000, 0xFF00, 0xFF), pixels)
 
 
+def wayland_log(text):
+    """libwayland's log of a client's requests and events (WAYLAND_DEBUG on its
+    standard error) in the form libwayland up to 1.21 (Debian 12) writes it:
+    "[time]  -> wl_surface@14.commit()". 1.22 and later (Debian 13) name
+    objects as interface#id and put the event queue's name after the time:
+    "[time] {Default Queue}  -> wl_surface#14.commit()"."""
+    text = re.sub(r"^(\[[^\]\n]*\]) \{[^}\n]*\} ", r"\1 ", text, flags=re.M)
+    return re.sub(r"\b([A-Za-z_][A-Za-z0-9_]*)#(\d+)", r"\1@\2", text)
+
+
 class Sway(h.Session):
     """Headless sway for one test class or case, with its keyboard.
 
@@ -476,13 +486,16 @@ class WaylandTarget(h.LinuxTarget):
 
     def buffers_sent(self, run):
         """From libwayland's own log of the requests (WAYLAND_DEBUG=client in
-        the run's environment, on its standard error): the buffers attached to
-        the window's surface, the first the program makes, and the scales set
-        on it; a caption bar's surfaces (libdecor's) have buffers of their own."""
-        surface = None
+        the run's environment, on its standard error): the sizes of the buffers
+        attached to the window's surface (the first the program makes; a caption
+        bar's surfaces, libdecor's, have buffers of their own), and the size in
+        the desktop's units the last one is shown at: its viewport's destination
+        where one is set (a fractional scale), else its size over the buffer
+        scale last set on the surface."""
+        surface = viewport = None
         sizes = {}  # by buffer: the size it was made with (ids are used again)
-        shown, scales = [], []
-        for line in run.stderr().splitlines():
+        shown, scale, destination = [], 1, None
+        for line in wayland_log(run.stderr()).splitlines():
             made = re.search(r"-> wl_shm_pool@\d+\.create_buffer\(new id (wl_buffer@\d+), \d+, "
                              r"(\d+), (\d+),", line)
             if made:
@@ -495,8 +508,18 @@ class WaylandTarget(h.LinuxTarget):
                 buffer = re.search(r"\.attach\((wl_buffer@\d+),", line).group(1)
                 shown.append(sizes[buffer])
             elif " -> %s.set_buffer_scale(" % surface in line:
-                scales.append(int(re.search(r"set_buffer_scale\((\d+)\)", line).group(1)))
-        return shown, scales
+                scale = int(re.search(r"set_buffer_scale\((\d+)\)", line).group(1))
+            elif viewport is None:
+                given = re.search(r"\.get_viewport\(new id (wp_viewport@\d+), %s\)" % surface, line)
+                viewport = given.group(1) if given else None
+            elif " -> %s.set_destination(" % viewport in line:
+                width, height = (int(v) for v in re.search(r"set_destination\((-?\d+), (-?\d+)\)",
+                                                           line).groups())
+                destination = (width, height) if width > 0 else None
+        if not shown:
+            return shown, None
+        last = shown[-1]
+        return shown, destination or (last[0] // scale, last[1] // scale)
 
     run_class = WaylandRun
 

@@ -107,8 +107,8 @@ class Gnome(h.RunTestCase):
                 self.assertIsNone(h.uneven_block(shot, 0, 0, s), run.describe())
                 self.assertTrue(only_frame_colours(shot),
                                 [hex(v) for v in shot.histogram()][:10])
-                made, scales = self.target.buffers_sent(run)
-                self.assertEqual((made[-1:], (scales or [1])[-1:]), ([(640 * s, 480 * s)], [s]))
+                made, units = self.target.buffers_sent(run)
+                self.assertEqual((made[-1:], units), ([(640 * s, 480 * s)], h.CLIENT_SIZE))
 
                 arm = shot.pack(h.ARM)
                 self.assertEqual(h.turning(run, arm, centre=centre), 1)

@@ -88,8 +88,8 @@ class DenseDesktop(h.RunTestCase):
                 if sent is not None:
                     # sway enlarges by nearest neighbour, GNOME and KDE smooth: the
                     # buffers themselves must be the device pixels, at that scale.
-                    made, scales = sent
-                    self.assertEqual((made[-1:], scales[-1:]), ([case.client], [case.scale]))
+                    made, units = sent
+                    self.assertEqual((made[-1:], units), ([case.client], h.CLIENT_SIZE))
                 self.assertIn(case.logged, run.log_lines())
                 h.turning(run, shot.pack(h.ARM), centre=(x0 + 320 * case.scale,
                                                          y0 + 240 * case.scale))

@@ -30,6 +30,7 @@ def surface_trace(debug_output):
     """The window surface's commits and the frame callbacks asked for and answered,
     in order, from what WAYLAND_DEBUG=1 prints: ("commit", None), ("frame", id) and
     ("done", id). The program makes one surface."""
+    debug_output = w.wayland_log(debug_output)
     surface = re.search(r"create_surface\(new id (wl_surface@\d+)\)", debug_output).group(1)
     asked = set()
     trace = []
@@ -383,7 +384,10 @@ class OutputTakenAway(WaylandTestCase):
         # A sway inside the test's sway: its outputs WL-1 and WL-2 are windows
         # there, and closing the second unplugs it, as a monitor pulled out.
         outer = self.sway(size=(2560, 1600))
-        inner = w.Sway(inside=outer, seat_keyboard=False)
+        # Its own keyboard: wlroots 0.18 (Debian 13) gives the seat of a sway on
+        # the Wayland backend none of the outer seat's until one of its windows
+        # there has the focus, and the program needs one to start.
+        inner = w.Sway(inside=outer)
         inner.start()
         self.addCleanup(inner.stop)
         run = self.start_run(display=inner)
@@ -409,8 +413,8 @@ class OutputTakenAway(WaylandTestCase):
 
 class TwoOutputs(WaylandTestCase):
     def last_buffer(self, run):
-        made, scales = self.target.buffers_sent(run)
-        return made[-1] if made else None, scales[-1] if scales else 1
+        made, units = self.target.buffers_sent(run)
+        return made[-1] if made else None, units
 
     def assert_exact(self, run, scale):
         """The window, in device pixels of the output it is on: 640 x 480 frame
@@ -433,7 +437,7 @@ class TwoOutputs(WaylandTestCase):
         run.wait_for_window()
         self.assertEqual(run.output()["name"], w.OUTPUT)
         self.assert_exact(run, 2)
-        self.assertEqual(self.last_buffer(run), ((1280, 960), 2))
+        self.assertEqual(self.last_buffer(run), ((1280, 960), h.CLIENT_SIZE))
         self.assertIn("scale: 2 (output HEADLESS-1)", run.log_lines())
 
         sway.command("[con_id=%s] move container to output %s" % (run.window, second))
@@ -442,7 +446,7 @@ class TwoOutputs(WaylandTestCase):
         self.assertEqual(run.geometry()[2:], h.CLIENT_SIZE)  # the same size in the desktop's units
         run.wait_for_log_line(r"^scale: 3 \(output %s\)$" % second)
         self.assert_exact(run, 3)
-        self.assertEqual(self.last_buffer(run), ((1920, 1440), 3))
+        self.assertEqual(self.last_buffer(run), ((1920, 1440), h.CLIENT_SIZE))
         run.screenshot(save_as="wayland_second_output_scale_3")
 
         # The display-change rules follow the output the window is on: a change of

@@ -185,8 +185,11 @@ protected:
 };
 
 std::vector<uint8_t> Solid(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {red, green, blue});
+    // Filled by index: GCC 14 takes an insert of a braced list in a loop for an
+    // overflow (-Wstringop-overflow) that is not there.
+    const uint8_t rgb[] = {red, green, blue};
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgb[i % 3];
     return MakePng(width, height, 3, pixels);
 }
 

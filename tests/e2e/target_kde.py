@@ -1,0 +1,194 @@
+"""The Linux program under KDE Plasma's compositor, kwin_wayland, as an
+end-to-end target beside the GNOME one (BRELVO_E2E_TARGETS=kde picks it;
+test_kde.py holds its cases). Debian 13's KWin 6 only: Debian 12's kwin_wayland
+carries a file capability these machines refuse, and cannot start.
+
+KWin runs nested (--x11-display): its output is a window on an Xvfb of its own,
+so an xwd of that Xvfb's root shows what a Plasma user sees, and its seat takes
+that Xvfb's pointer and keyboard, which xdotool drives. It draws the caption bar
+itself, in its Breeze theme (package kwin-style-breeze), for a window that asks
+for that through xdg-decoration. The output's scale, whole or fractional, is set
+as Plasma's display settings set it: through KWin's output-management protocol,
+by kscreen-doctor (package libkscreen-bin, which needs qt6-wayland). The
+Xvfb's display is the program's DISPLAY beside WAYLAND_DISPLAY, a live X server,
+so the program must choose Wayland over it. KWin runs inside a D-Bus session of
+its own, whose address it writes down, so that the tests can ask it for the
+other virtual desktop as its pager does.
+"""
+
+import math
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness as h
+import target_gnome as g
+
+SOCKET = "wayland-kde"
+OUTPUT = "X11-0"  # the nested output's name
+OUTPUT_SIZE = (1024, 768)  # in the desktop's units
+
+
+class Kwin(g.Mutter):
+    """Nested KWin for one test class or case, at a scale, whole or fractional.
+
+    Offers what the shared tests ask of a display, as Mutter does, and
+    desktop(n): the n-th virtual desktop (of two) shown."""
+
+    def __init__(self, scale=1, size=OUTPUT_SIZE):
+        super().__init__(scale=1, size=size)
+        self.scale = scale
+        self.device_size = (round(size[0] * scale), round(size[1] * scale))
+        self.xvfb = h.Display("%dx%dx24" % self.device_size)
+        self.bus = None
+
+    def _start(self):
+        self.xvfb.start()
+        self.runtime = tempfile.mkdtemp(prefix="brelvo-kde-")
+        home = os.path.join(self._dir, "home")
+        config = os.path.join(home, ".config")
+        os.makedirs(config)
+        with open(os.path.join(config, "kwinrc"), "w") as f:
+            f.write("[Desktops]\nNumber=2\nRows=1\n")
+        bus_file = os.path.join(self._dir, "bus")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+               "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": config,
+               "DISPLAY": self.xvfb.name, "QT_QPA_PLATFORM": "xcb",
+               h.RUN_MARKER: os.environ[h.RUN_MARKER]}
+        width, height = self.device_size
+        log = open(os.path.join(self._dir, "kwin.log"), "wb")
+        self._mutter = subprocess.Popen(
+            ["dbus-run-session", "--", "sh", "-c",
+             'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0" && exec "$@"', bus_file,
+             "kwin_wayland", "--x11-display", self.xvfb.name, "--no-lockscreen",
+             "--no-global-shortcuts", "--width", str(width), "--height", str(height),
+             "--socket", SOCKET],
+            env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL, cwd="/",
+            start_new_session=True)
+        log.close()
+
+        def up():
+            if self._mutter.poll() is not None:
+                raise AssertionError("kwin_wayland ended at start: " + self.server_log())
+            if not os.path.exists(os.path.join(self.runtime, SOCKET)):
+                return None
+            with open(bus_file) as f:
+                return f.read().strip() or None
+
+        self.bus = h.wait_until(up, 60, "kwin_wayland to start")
+        self.x_display = self.xvfb.name
+        h.wait_until(self._output_shown, 30, "KWin's output on the Xvfb")
+        if self.scale != 1:
+            self.kscreen_doctor("output.%s.scale.%g" % (OUTPUT, self.scale))
+            units = "%dx%d" % tuple(math.floor(v / self.scale + 0.5) for v in self.device_size)
+            h.wait_until(lambda: re.search(r"Geometry:\S* 0,0 " + units,
+                                           self.kscreen_doctor("-o")),
+                         30, "the output at scale %g" % self.scale)
+        self.park_pointer()
+
+    def kscreen_doctor(self, *argv):
+        """What kscreen-doctor says, without its colours, run as a Plasma user's
+        display settings run it: a Qt client of this KWin's Wayland display."""
+        env = dict(self.env(), QT_QPA_PLATFORM="wayland", DBUS_SESSION_BUS_ADDRESS=self.bus)
+        result = subprocess.run(["kscreen-doctor"] + list(argv), env=env, capture_output=True,
+                                text=True, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("kscreen-doctor %s failed (%d): %s"
+                                 % (" ".join(argv), result.returncode, result.stderr))
+        return re.sub(r"\x1b\[[0-9;]*m", "", result.stdout)
+
+    def env(self, **overrides):
+        """The program's environment in this Plasma session: KWin's Wayland
+        display, and the Xvfb's X display beside it."""
+        env = self.xvfb.env(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=self.runtime)
+        env.update(overrides)
+        return env
+
+    def desktop(self, number):
+        """The virtual desktop `number` (1 or 2) shown, as the pager shows it."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                        "/KWin", "org.kde.KWin.setCurrentDesktop", "int32:%d" % number],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       capture_output=True, check=True, timeout=30)
+
+    def _output_shown(self):
+        tree = self.xvfb.x(["xwininfo", "-root", "-children"], check=False).stdout
+        found = re.search(r'^\s*(0x[0-9a-f]+) "KDE Wayland Compositor', tree, re.M)
+        if not found:
+            return False
+        info = self.xvfb.x(["xwininfo", "-id", found.group(1)], check=False).stdout
+        return "IsViewable" in info
+
+    def server_log(self):
+        return self._read_log("kwin.log", 4000)
+
+
+class KdeRun(g.GnomeRun):
+    """A run whose window is found on the screen, as under GNOME: the frame's
+    area in its background colour, drawn at the largest whole factor of the
+    scale (at 150 %, at 1 x, centred on black in its 960 x 720 window)."""
+
+    def frame_scale(self):
+        _, full = g.frame_colour(self.args)
+        if not full:
+            return max(1, int(self.display.scale))
+        width, height = self.display.device_size
+        return max(1, min(width // 640, height // 480))
+
+    def wait_for_window(self, timeout=30):
+        colour, _ = g.frame_colour(self.args)
+        f = self.frame_scale()
+
+        def find():
+            self._ended_early()
+            shot = self.display.screenshot()
+            return g.find_area(shot, shot.pack(colour), 640 * f, 480 * f)
+
+        try:
+            self.frame = h.wait_until(find, timeout, "the frame of " + self.target.title, 0.1)
+        except AssertionError:
+            self.display.screenshot(save_as="kde_no_frame_scale_%g" % self.display.scale)
+            raise AssertionError("no frame of %s on the screen%s"
+                                 % (self.target.title, self.describe())) from None
+        # In a window, the window around it in device pixels: 640 x 480 units
+        # at the scale, the frame in its middle.
+        x, y, width, height = self.frame
+        self.window = self.frame
+        if not g.frame_colour(self.args)[1]:
+            s = self.display.scale
+            outer = (round(640 * s), round(480 * s))
+            self.window = (x - (outer[0] - width) // 2, y - (outer[1] - height) // 2) + outer
+        return self.window
+
+    def geometry(self):
+        """In the desktop's units."""
+        s = self.display.scale
+        return tuple(round(v / s) for v in self.window)
+
+    def close_window(self):
+        raise NotImplementedError("KWin runs here without its global shortcuts (Alt+F4)")
+
+
+class KdeTarget(g.GnomeTarget):
+    name = "kde"
+    title = "the Linux program under KDE's KWin"
+
+    def require(self):
+        h.LinuxTarget.require(self)
+        if not shutil.which("kwin_wayland"):
+            raise unittest.SkipTest("kwin_wayland is not installed: KDE's compositor is tested "
+                                    "on Debian 13 (tools/test_debian13.sh)")
+        for program in ("kscreen-doctor", "dbus-send"):
+            if not shutil.which(program):
+                raise AssertionError(program + " is not installed")
+
+    def desktop(self):
+        return Kwin()
+
+    run_class = KdeRun
+
+
+KDE = KdeTarget()
