@@ -107,6 +107,20 @@ def read_ppm(data):
     return h.XwdImage(width, height, 32, (0xFF0000, 0xFF00, 0xFF), pixels)
 
 
+def sway_version():
+    """The installed sway's version, as (major, minor)."""
+    said = subprocess.run(["sway", "--version"], capture_output=True, text=True).stdout
+    return tuple(int(v) for v in re.search(r"(\d+)\.(\d+)", said).groups())
+
+
+def libwayland_knows_preferred_buffer_scale():
+    """Whether the libwayland here (and so the program built against its
+    headers) has wl_surface.preferred_buffer_scale, wl_compositor 6: 1.22 on."""
+    said = subprocess.run(["pkg-config", "--modversion", "wayland-client"], capture_output=True,
+                          text=True, check=True).stdout
+    return tuple(int(v) for v in said.split(".")[:2]) >= (1, 22)
+
+
 def wayland_log(text):
     """libwayland's log of a client's requests and events (WAYLAND_DEBUG on its
     standard error) in the form libwayland up to 1.21 (Debian 12) writes it:
@@ -147,7 +161,7 @@ class Sway(h.Session):
         lines = [
             "xwayland %s" % ("force" if self.xwayland else "disable"),
             "output %s resolution %dx%d position 0 0" % ((OUTPUT,) + self.size)
-            + (" scale %d" % self.scale if self.scale != 1 else ""),
+            + (" scale %g" % self.scale if self.scale != 1 else ""),
             # As evilwm under X: a one-pixel border and no title bar.
             "default_border pixel 1",
             "default_floating_border pixel 1",
@@ -521,14 +535,25 @@ class WaylandTarget(h.LinuxTarget):
         last = shown[-1]
         return shown, destination or (last[0] // scale, last[1] // scale)
 
+    def compositor_versions(self, run):
+        """(offered, bound): the wl_compositor version the compositor offered
+        and the one the program bound, from libwayland's log as buffers_sent."""
+        log = wayland_log(run.stderr())
+        offered = re.search(r'wl_registry@\d+\.global\(\d+, "wl_compositor", (\d+)\)', log)
+        bound = re.search(r'-> wl_registry@\d+\.bind\(\d+, "wl_compositor", (\d+),', log)
+        return int(offered.group(1)), int(bound.group(1))
+
     run_class = WaylandRun
 
     def dense_desktop(self, test, dpi, size):
-        """An output of that size at the whole scale dpi / 96, as the
-        compositor's user sets it."""
-        if dpi % 96:
-            raise ValueError("sway 1.7 tells clients only whole scales")
-        display = self.scaled_desktop(size, dpi // 96)
+        """An output of that size at the scale dpi / 96, as the compositor's
+        user sets it. A fractional one only where sway tells its clients one
+        (wp_fractional_scale_v1, sway 1.8 and later: Debian 13's 1.10, not
+        Debian 12's 1.7, which tells them the next whole scale up)."""
+        if dpi % 96 and sway_version() < (1, 8):
+            raise unittest.SkipTest("sway %s tells clients no fractional scale"
+                                    % ".".join(map(str, sway_version())))
+        display = self.scaled_desktop(size, dpi / 96)
         display.start()
         test.addCleanup(display.stop)
         return display

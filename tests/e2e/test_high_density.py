@@ -9,6 +9,7 @@ test_browser.py.
 """
 
 import harness as h
+import target_wayland as w
 from harness import load_tests  # noqa: F401  (one copy of each case per program)
 
 GREY = (127, 127, 127)
@@ -43,10 +44,22 @@ CASES = {
         Case(192, (2560, 1600), (1280, 960), 2, (0, 0), "scale: 2 (192 DPI)"),
         Case(144, (2560, 1600), (960, 720), 1, (160, 120), "scale: 1.5 (144 DPI)"),
     ],
-    # The output's scale (sway 1.7 gives its clients whole ones).
+    # The output's scale. A fractional one (125, 150, 175 %), where sway tells
+    # its clients one, gives a window of 640 x 480 units in device pixels through
+    # a viewport, the frame at a whole factor centred on black, as on Windows
+    # (sway 1.7 tells clients only whole scales: those cases are skipped there).
+    # sway places a window at whole units, which at 175 % are whole device
+    # pixels only every 4 units, and blends one placed between them: the sizes
+    # are those where the window, centred, starts on a device pixel.
     "wayland": [
         Case(192, (2560, 1600), (1280, 960), 2, (0, 0), "scale: 2 (output HEADLESS-1)"),
         Case(288, (2880, 1800), (1920, 1440), 3, (0, 0), "scale: 3 (output HEADLESS-1)"),
+        Case(120, (1920, 1080), (800, 600), 1, (80, 60),
+             "scale: 1.25 (the compositor's fractional scale)"),
+        Case(144, (1920, 1080), (960, 720), 1, (160, 120),
+             "scale: 1.5 (the compositor's fractional scale)"),
+        Case(168, (2240, 1260), (1120, 840), 1, (240, 180),
+             "scale: 1.75 (the compositor's fractional scale)"),
     ],
 }
 
@@ -90,6 +103,11 @@ class DenseDesktop(h.RunTestCase):
                     # buffers themselves must be the device pixels, at that scale.
                     made, units = sent
                     self.assertEqual((made[-1:], units), ([case.client], h.CLIENT_SIZE))
+                    # Built against a libwayland that knows the compositor's
+                    # preferred buffer scale, it asks for the version that tells it.
+                    offered, bound = self.target.compositor_versions(run)
+                    known = 6 if w.libwayland_knows_preferred_buffer_scale() else 4
+                    self.assertEqual(bound, min(offered, known))
                 self.assertIn(case.logged, run.log_lines())
                 h.turning(run, shot.pack(h.ARM), centre=(x0 + 320 * case.scale,
                                                          y0 + 240 * case.scale))

@@ -117,9 +117,13 @@ class Kde(h.RunTestCase):
 
                 arm = shot.pack(h.ARM)
                 self.assertEqual(h.turning(run, arm, centre=centre), 1)
-                size = h.opaque_pixels(run.screenshot(), GREY)
+
+                def picture(shot):  # the frame's pixels the picture covers
+                    return h.opaque_pixels(shot.crop(x0, y0, 640 * f, 480 * f), GREY)
+
+                size = picture(run.screenshot())
                 run.hold_key("Up", 0.5)
-                run.wait_for_shot(lambda shot: h.opaque_pixels(shot, GREY) > size * 1.5,
+                run.wait_for_shot(lambda shot: picture(shot) > size * 1.5,
                                   "the picture to grow while Up was held")
                 run.hold_key("Left")
                 self.assertEqual(h.turning(run, arm, centre=centre), -1)

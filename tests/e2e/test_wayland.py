@@ -381,34 +381,46 @@ class OutputChanges(WaylandTestCase):
 
 class OutputTakenAway(WaylandTestCase):
     def test_the_window_runs_on_when_the_output_it_is_on_goes_away(self):
-        # A sway inside the test's sway: its outputs WL-1 and WL-2 are windows
-        # there, and closing the second unplugs it, as a monitor pulled out.
-        outer = self.sway(size=(2560, 1600))
-        # Its own keyboard: wlroots 0.18 (Debian 13) gives the seat of a sway on
-        # the Wayland backend none of the outer seat's until one of its windows
-        # there has the focus, and the program needs one to start.
-        inner = w.Sway(inside=outer)
-        inner.start()
-        self.addCleanup(inner.stop)
-        run = self.start_run(display=inner)
+        session, first, second, unplug = self.two_outputs_one_to_unplug()
+        run = self.start_run(display=session)
 
         def to(output):
-            outer.command('[title="wlroots - %s"] focus' % output)  # the keyboard there
-            inner.command("[con_id=%s] focus" % run.window)
+            if self.outer:
+                self.outer.command('[title="wlroots - %s"] focus' % output)  # the keyboard there
+            session.command("[con_id=%s] focus" % run.window)
 
-        inner.command("[con_id=%s] move container to output WL-2" % run.window)
-        to("WL-2")
-        run.wait_for_log_line(r"^the window is on output WL-2, \d+ x \d+$")
-        outer.command('[title="wlroots - WL-2"] kill')
-        run.wait_for_log_line(r"^the output WL-2 went away$")
-        to("WL-1")
-        run.wait_for_log_line(r"^the window is on output WL-1, \d+ x \d+$")
+        session.command("[con_id=%s] move container to output %s" % (run.window, second))
+        to(second)
+        run.wait_for_log_line(r"^the window is on output %s, \d+ x \d+$" % second)
+        unplug()
+        run.wait_for_log_line(r"^the output %s went away$" % second)
+        to(first)
+        run.wait_for_log_line(r"^the window is on output %s, \d+ x \d+$" % first)
         self.assertIsNone(run.process.poll(), run.describe())
         shot = run.wait_for_colour_at(*h.CENTRE, h.HUB)
         h.turning(run, shot.pack(h.ARM))  # still drawing, on the output left
         run.process.send_signal(signal.SIGTERM)
         self.assertEqual(run.wait_for_exit(), 0, run.describe())
         self.assertEqual(run.log_lines()[-1], "shut down")
+
+    def two_outputs_one_to_unplug(self):
+        """(session, first output, second output, unplug the second), as a
+        monitor pulled out. sway 1.8 and later unplug a headless output by
+        command. sway 1.7 cannot; there the session is a sway inside the test's,
+        whose outputs WL-1 and WL-2 are windows there, and closing the second
+        unplugs it (the outer sway is self.outer). It serves 1.7 alone: under
+        1.10 the inner sway loses its connection to the outer one at once and
+        aborts when a window maps."""
+        self.outer = None
+        if w.sway_version() >= (1, 8):
+            sway = self.sway(size=(1280, 1024))
+            second = sway.add_output((1280, 1024))
+            return sway, w.OUTPUT, second, lambda: sway.command("output %s unplug" % second)
+        self.outer = self.sway(size=(2560, 1600))
+        inner = w.Sway(inside=self.outer, seat_keyboard=False)  # the outer seat's keyboard
+        inner.start()
+        self.addCleanup(inner.stop)
+        return inner, "WL-1", "WL-2", lambda: self.outer.command('[title="wlroots - WL-2"] kill')
 
 
 class TwoOutputs(WaylandTestCase):
@@ -444,7 +456,10 @@ class TwoOutputs(WaylandTestCase):
         sway.command("[con_id=%s] focus" % run.window)
         h.wait_until(lambda: run.output()["name"] == second, 30, "the window on " + second)
         self.assertEqual(run.geometry()[2:], h.CLIENT_SIZE)  # the same size in the desktop's units
-        run.wait_for_log_line(r"^scale: 3 \(output %s\)$" % second)
+        # The scale of the output it is on, or (sway 1.8 and later) the one sway
+        # tells it for there.
+        run.wait_for_log_line(r"^scale: 3 \((output %s|the compositor's fractional scale)\)$"
+                              % second)
         self.assert_exact(run, 3)
         self.assertEqual(self.last_buffer(run), ((1920, 1440), h.CLIENT_SIZE))
         run.screenshot(save_as="wayland_second_output_scale_3")
