@@ -11,6 +11,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/tools/ensure_packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" mingw-w64 \
     "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}" "${ARM64_BUILD_PACKAGES[@]}"
+# KDE's compositor where it can start: not on Debian 12 (see KDE_TEST_PACKAGES).
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != bookworm ]; then
+    ensure_packages "${KDE_TEST_PACKAGES[@]}"
+fi
 mapfile -t clang_companions < <(clang_companion_packages)
 ensure_packages "${clang_companions[@]}"
 

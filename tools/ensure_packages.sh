@@ -58,8 +58,9 @@ TEST_PACKAGES=(googletest libgtest-dev clang locales
 
 # KDE Plasma's compositor and what its tests need beside it: its Breeze caption
 # bars, and kscreen-doctor (a Qt client of its Wayland display) to set an
-# output's scale. Installed on Debian 13 only (tools/test_debian13.sh): Debian
-# 12's KWin cannot start on these machines.
+# output's scale. Not installed on Debian 12, whose KWin cannot start on these
+# machines (its binary carries a file capability they refuse): KDE's tests run
+# on Debian 13 (tools/test_debian13.sh) and later.
 KDE_TEST_PACKAGES=(kwin-wayland kwin-style-breeze libkscreen-bin qt6-wayland dbus-bin)
 
 # What cross-building the Linux program for 64-bit ARM (cmake/aarch64-linux-gnu.cmake)

@@ -11,7 +11,8 @@
 #     and brelvo.exe's under Wine 10: the brelvo.exe given as the first argument,
 #     with its test helpers beside it (tests/e2e/tools of its build), that is
 #     the one the Windows zip ships, built on this machine.
-# The web page stays with this machine's Chromium.
+# The web page stays with this machine's Chromium. BRELVO_BMPSUITE_DIR, where
+# set, is copied in for the BMP Suite's extra run, as ./test.sh takes it.
 #   tools/test_debian13.sh WINDOWS_BUILD
 # Needs root (debootstrap, chroot, mounts): without it, it says so in one line
 # and ends with 0. On Debian 13 itself it has nothing to add (./test.sh there is
@@ -23,16 +24,18 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ "${1:-}" = --inside ]; then
     cd "$here"
     source tools/ensure_packages.sh
-    # KDE's compositor only here: Debian 12's cannot start on these machines.
     ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${KDE_TEST_PACKAGES[@]}"
     jobs=$(nproc)
+    suite=()  # the BMP Suite run, where the outside copied one in
+    if [ -d /build/bmpsuite ]; then suite=(-DBRELVO_BMPSUITE_DIR=/build/bmpsuite); fi
     for compiler in gcc clang; do
         echo "== Debian 13: the Linux program built with $compiler, warnings as errors"
-        options=(-DBRELVO_E2E=OFF)
-        [ "$compiler" = clang ] && export CC=clang CXX=clang++
-        [ "$compiler" = gcc ] && options=(-DBRELVO_WIN_BUILD=/build/win)
+        case $compiler in
+            gcc) options=(-DBRELVO_WIN_BUILD=/build/win) ;;
+            clang) options=(-DBRELVO_E2E=OFF); export CC=clang CXX=clang++ ;;
+        esac
         cmake -S . -B "build/$compiler" -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${options[@]}" >/dev/null
+            -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${suite[@]}" "${options[@]}" >/dev/null
         cmake --build "build/$compiler" -j"$jobs"
         echo "== Debian 13: unit tests of the $compiler build"
         ctest --test-dir "build/$compiler" -LE e2e -j"$jobs" --output-on-failure
@@ -63,6 +66,7 @@ root=$NEW_SYSTEM
 mkdir -p "$root/build/main" "$root/build/win/src" "$root/build/win/tests/e2e"
 (cd "$here" && git ls-files -z --cached --others --exclude-standard) |
     (cd "$here" && tar --null -T - -cf -) | tar -C "$root/build/main" -xf -
+if [ -n "${BRELVO_BMPSUITE_DIR:-}" ]; then cp -r "$BRELVO_BMPSUITE_DIR" "$root/build/bmpsuite"; fi
 cp "$win_build/src/brelvo.exe" "$root/build/win/src/"
 cp -r "$win_build/tests/e2e/tools" "$root/build/win/tests/e2e/"
 

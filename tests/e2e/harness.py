@@ -800,6 +800,9 @@ class Target:
 
     # Whether refresh_given can measure what a full-screen window is drawn at.
     full_screen_rate_seen = True
+    # Whether a screenshot may catch a frame half copied to the screen over the
+    # one before: the program's own copy is one request the X server does whole.
+    shows_frames_half_copied = False
 
     def fast_desktop(self, test, hz, full_screen_hz):
         """A started display whose desktop refreshes hz times a second, and whose
@@ -878,6 +881,10 @@ class WineTarget(Target):
     root_screenshots = False
     alt_f4_closes = True
     names_frame_boxes = True
+    # Wine's X11 driver copies what a program drew into its window to the X
+    # server in a request of its own, apart from the drawing (Wine 10 so often
+    # that a screenshot may fall between the two halves of one frame).
+    shows_frames_half_copied = True
     # Every Wine target runs on the tests' one prefix, so they share its server:
     # the display whose session it is, and the environment it was started with.
     _session = {"display": None, "env": None}

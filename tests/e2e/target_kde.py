@@ -9,11 +9,11 @@ that Xvfb's pointer and keyboard, which xdotool drives. It draws the caption bar
 itself, in its Breeze theme (package kwin-style-breeze), for a window that asks
 for that through xdg-decoration. The output's scale, whole or fractional, is set
 as Plasma's display settings set it: through KWin's output-management protocol,
-by kscreen-doctor (package libkscreen-bin, which needs qt6-wayland). The
-Xvfb's display is the program's DISPLAY beside WAYLAND_DISPLAY, a live X server,
-so the program must choose Wayland over it. KWin runs inside a D-Bus session of
-its own, whose address it writes down, so that the tests can ask it for the
-other virtual desktop as its pager does.
+by kscreen-doctor (package libkscreen-bin, which needs qt6-wayland). KWin
+starts XWayland, as a Plasma session does, so the program gets XWayland's
+DISPLAY beside WAYLAND_DISPLAY and must choose Wayland all the same. KWin runs
+inside a D-Bus session of its own, whose address it writes down, so that the
+tests can ask it for the other virtual desktop as its pager does.
 """
 
 import math
@@ -54,6 +54,12 @@ class Kwin(g.Mutter):
         with open(os.path.join(config, "kwinrc"), "w") as f:
             f.write("[Desktops]\nNumber=2\nRows=1\n")
         bus_file = os.path.join(self._dir, "bus")
+        # KWin starts this once XWayland is up, with XWayland's DISPLAY.
+        x_file = os.path.join(self._dir, "x-display")
+        tell = os.path.join(self._dir, "tell-x-display")
+        with open(tell, "w") as f:
+            f.write('#!/bin/sh\necho "$DISPLAY" > "%s"\n' % x_file)
+        os.chmod(tell, 0o755)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": config,
                "DISPLAY": self.xvfb.name, "QT_QPA_PLATFORM": "xcb",
@@ -65,7 +71,7 @@ class Kwin(g.Mutter):
              'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0" && exec "$@"', bus_file,
              "kwin_wayland", "--x11-display", self.xvfb.name, "--no-lockscreen",
              "--no-global-shortcuts", "--width", str(width), "--height", str(height),
-             "--socket", SOCKET],
+             "--socket", SOCKET, "--xwayland", tell],
             env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL, cwd="/",
             start_new_session=True)
         log.close()
@@ -75,11 +81,16 @@ class Kwin(g.Mutter):
                 raise AssertionError("kwin_wayland ended at start: " + self.server_log())
             if not os.path.exists(os.path.join(self.runtime, SOCKET)):
                 return None
-            with open(bus_file) as f:
-                return f.read().strip() or None
+            said = []
+            for path in (bus_file, x_file):
+                try:
+                    with open(path) as f:
+                        said.append(f.read().strip())
+                except OSError:
+                    return None
+            return said if all(said) else None
 
-        self.bus = h.wait_until(up, 60, "kwin_wayland to start")
-        self.x_display = self.xvfb.name
+        self.bus, self.x_display = h.wait_until(up, 60, "kwin_wayland and its XWayland to start")
         h.wait_until(self._output_shown, 30, "KWin's output on the Xvfb")
         if self.scale != 1:
             self.kscreen_doctor("output.%s.scale.%g" % (OUTPUT, self.scale))
@@ -101,9 +112,10 @@ class Kwin(g.Mutter):
         return re.sub(r"\x1b\[[0-9;]*m", "", result.stdout)
 
     def env(self, **overrides):
-        """The program's environment in this Plasma session: KWin's Wayland
-        display, and the Xvfb's X display beside it."""
-        env = self.xvfb.env(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=self.runtime)
+        """The program's environment in this Plasma session: Wayland's display
+        and XWayland's both, as a session sets them."""
+        env = self.xvfb.env(WAYLAND_DISPLAY=SOCKET, XDG_RUNTIME_DIR=self.runtime,
+                            DISPLAY=self.x_display)
         env.update(overrides)
         return env
 

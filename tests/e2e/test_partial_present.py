@@ -90,6 +90,14 @@ class MovedWindowLeavesNoTrail(h.DesktopTestCase):
         for _ in range(12):
             shot = run.screenshot()
             matches = [q for q, frame in enumerate(frames) if shot.pixels == frame]
+            seen.update(matches)
+            if not matches and self.target.shows_frames_half_copied:
+                # Caught in the middle of a copy: each pixel of one frame or of
+                # the next. A forgotten footprint leaves such a mix on the screen
+                # too, but then no screenshot ever shows one whole frame.
+                matches = [q for q in range(4)
+                           if all(a == b or a == c for a, b, c
+                                  in zip(shot.pixels, frames[q], frames[(q + 1) % 4]))]
             if not matches:
                 wrong = [sum(1 for a, b in zip(shot.pixels, frame) if a != b)
                          for frame in frames]
@@ -100,8 +108,8 @@ class MovedWindowLeavesNoTrail(h.DesktopTestCase):
                           "nearest first differs at (%d, %d): 0x%X, expected 0x%X"
                           % (wrong, where % 640, where // 640, shot.pixels[where],
                              frames[first][where]))
-            seen.update(matches)
-        self.assertGreater(len(seen), 1, "the picture never turned")
+        self.assertGreater(len(seen), 1, "whole frames seen: %r (the picture never turned, or "
+                                         "never showed a whole frame)" % sorted(seen))
         self.end_with_escape(run)
 
     def test_while_active(self):
