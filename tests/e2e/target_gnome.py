@@ -49,12 +49,12 @@ class Mutter(h.Session):
         super().__init__()
         self.scale = scale
         self.size = tuple(size)  # in the desktop's units
-        self.device_size = (size[0] * scale, size[1] * scale)
+        self.device_size = (round(size[0] * scale), round(size[1] * scale))
         self.xvfb = h.Display("%dx%dx24" % self.device_size)
         self.runtime = None
         self.x_display = None  # XWayland's
         self.xauthority = None
-        self._mutter = None
+        self._compositor = None
         self._dir = tempfile.mkdtemp(prefix="brelvo-mutter-")
 
     def _start(self):
@@ -70,14 +70,14 @@ class Mutter(h.Session):
                h.RUN_MARKER: os.environ[h.RUN_MARKER]}
         log = open(os.path.join(self._dir, "mutter.log"), "wb")
         # In a session of its own, with its D-Bus session and its XWayland.
-        self._mutter = subprocess.Popen(
+        self._compositor = subprocess.Popen(
             ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--wayland-display",
              SOCKET], env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL, cwd="/",
             start_new_session=True)
         log.close()
 
         def up():
-            if self._mutter.poll() is not None:
+            if self._compositor.poll() is not None:
                 raise AssertionError("mutter ended at start: " + self.server_log())
             said = re.search(r"Using public X11 display (:\d+)", self.server_log())
             auth = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
@@ -115,8 +115,8 @@ class Mutter(h.Session):
 
     def stop(self):
         self._put_back()
-        h.end_process_group(self._mutter)
-        self._mutter = None
+        h.end_process_group(self._compositor)
+        self._compositor = None
         self.xvfb.stop()
         for folder in (self.runtime, self._dir):
             if folder:
@@ -269,13 +269,14 @@ class GnomeTarget(w.WaylandTarget):
         if not shutil.which("mutter"):
             raise AssertionError("mutter is not installed")
 
-    def desktop(self):
-        return Mutter()
-
+    session_class = Mutter
     run_class = GnomeRun
 
+    def desktop(self):
+        return self.session_class()
+
     def scaled_desktop(self, size, scale):
-        return Mutter(scale=scale, size=(size[0] // scale, size[1] // scale))
+        return self.session_class(scale=scale, size=(size[0] // scale, size[1] // scale))
 
 
 GNOME = GnomeTarget()

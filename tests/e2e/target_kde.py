@@ -16,7 +16,6 @@ inside a D-Bus session of its own, whose address it writes down, so that the
 tests can ask it for the other virtual desktop as its pager does.
 """
 
-import math
 import os
 import re
 import shutil
@@ -36,13 +35,10 @@ class Kwin(g.Mutter):
     """Nested KWin for one test class or case, at a scale, whole or fractional.
 
     Offers what the shared tests ask of a display, as Mutter does, and
-    desktop(n): the n-th virtual desktop (of two) shown."""
+    show_desktop(n): the n-th virtual desktop (of two) shown."""
 
     def __init__(self, scale=1, size=OUTPUT_SIZE):
-        super().__init__(scale=1, size=size)
-        self.scale = scale
-        self.device_size = (round(size[0] * scale), round(size[1] * scale))
-        self.xvfb = h.Display("%dx%dx24" % self.device_size)
+        super().__init__(scale=scale, size=size)
         self.bus = None
 
     def _start(self):
@@ -62,11 +58,10 @@ class Kwin(g.Mutter):
         os.chmod(tell, 0o755)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": config,
-               "DISPLAY": self.xvfb.name, "QT_QPA_PLATFORM": "xcb",
-               h.RUN_MARKER: os.environ[h.RUN_MARKER]}
+               "DISPLAY": self.xvfb.name, h.RUN_MARKER: os.environ[h.RUN_MARKER]}
         width, height = self.device_size
         log = open(os.path.join(self._dir, "kwin.log"), "wb")
-        self._mutter = subprocess.Popen(
+        self._compositor = subprocess.Popen(
             ["dbus-run-session", "--", "sh", "-c",
              'echo "$DBUS_SESSION_BUS_ADDRESS" > "$0" && exec "$@"', bus_file,
              "kwin_wayland", "--x11-display", self.xvfb.name, "--no-lockscreen",
@@ -77,7 +72,7 @@ class Kwin(g.Mutter):
         log.close()
 
         def up():
-            if self._mutter.poll() is not None:
+            if self._compositor.poll() is not None:
                 raise AssertionError("kwin_wayland ended at start: " + self.server_log())
             if not os.path.exists(os.path.join(self.runtime, SOCKET)):
                 return None
@@ -94,7 +89,7 @@ class Kwin(g.Mutter):
         h.wait_until(self._output_shown, 30, "KWin's output on the Xvfb")
         if self.scale != 1:
             self.kscreen_doctor("output.%s.scale.%g" % (OUTPUT, self.scale))
-            units = "%dx%d" % tuple(math.floor(v / self.scale + 0.5) for v in self.device_size)
+            units = "%dx%d" % self.size
             h.wait_until(lambda: re.search(r"Geometry:\S* 0,0 " + units,
                                            self.kscreen_doctor("-o")),
                          30, "the output at scale %g" % self.scale)
@@ -119,7 +114,7 @@ class Kwin(g.Mutter):
         env.update(overrides)
         return env
 
-    def desktop(self, number):
+    def show_desktop(self, number):
         """The virtual desktop `number` (1 or 2) shown, as the pager shows it."""
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
                         "/KWin", "org.kde.KWin.setCurrentDesktop", "int32:%d" % number],
@@ -197,9 +192,7 @@ class KdeTarget(g.GnomeTarget):
             if not shutil.which(program):
                 raise AssertionError(program + " is not installed")
 
-    def desktop(self):
-        return Kwin()
-
+    session_class = Kwin
     run_class = KdeRun
 
 
