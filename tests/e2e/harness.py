@@ -165,6 +165,26 @@ def opaque_pixels(shot, background):
     return shot.width * shot.height - shot.count(shot.pack(background))
 
 
+def luminance(rgb):
+    r, g, b = rgb
+    return 0.299 * r + 0.587 * g + 0.114 * b
+
+
+def ink(shot, x0, y0, width, height, ground):
+    """The points of a region that stand out from its ground colour by far: a
+    caption bar's text and enabled box symbols do, a disabled box's dim one not."""
+    base = luminance(shot.unpack(ground))
+    return [(x, y) for y in range(y0, y0 + height) for x in range(x0, x0 + width)
+            if abs(luminance(shot.rgb(x, y)) - base) > 128]
+
+
+def only_frame_colours(shot, *extra):
+    """Whether a shot holds nothing but the default frame's colours (the grey
+    background and the picture's), and any colours of `extra`."""
+    colours = {shot.unpack(v) for v in shot.histogram()}
+    return colours <= {(127, 127, 127), HUB, ARM, FLAG}.union(extra)
+
+
 def hold_until(test, target, key, background, start, accept):
     """Holds key on a run or a page, up to 20 times, until accept(the picture's
     size in pixels); returns that size. start is the size before, for the message."""

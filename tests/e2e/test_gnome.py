@@ -38,24 +38,6 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def luminance(rgb):
-    r, g_, b = rgb
-    return 0.299 * r + 0.587 * g_ + 0.114 * b
-
-
-def ink(shot, x0, y0, width, height, ground):
-    """The points of a region that stand out from its ground colour by far
-    (text and enabled box symbols do; a disabled box's dim symbol does not)."""
-    base = luminance(shot.unpack(ground))
-    return [(x, y) for y in range(y0, y0 + height) for x in range(x0, x0 + width)
-            if abs(luminance(shot.rgb(x, y)) - base) > 128]
-
-
-def only_frame_colours(shot, *extra):
-    colours = {shot.unpack(v) for v in shot.histogram()}
-    return colours <= {GREY, h.HUB, h.ARM, h.FLAG}.union(extra)
-
-
 class Gnome(h.RunTestCase):
     """A mutter at each scale for the class; each case starts its own runs."""
 
@@ -105,7 +87,7 @@ class Gnome(h.RunTestCase):
                                          "the picture's hub at the centre")
                 run.screenshot(save_as="gnome_window_scale_%d" % s)
                 self.assertIsNone(h.uneven_block(shot, 0, 0, s), run.describe())
-                self.assertTrue(only_frame_colours(shot),
+                self.assertTrue(h.only_frame_colours(shot),
                                 [hex(v) for v in shot.histogram()][:10])
                 made, units = self.target.buffers_sent(run)
                 self.assertEqual((made[-1:], units), ([(640 * s, 480 * s)], h.CLIENT_SIZE))
@@ -131,7 +113,7 @@ class Gnome(h.RunTestCase):
                 x, y, width, height = run.window
                 shot = mutter.screenshot(save_as="gnome_caption_bar_scale_%d" % s)
                 # Outside the 640 x 480 area, which keeps the frame's pixels alone.
-                self.assertTrue(only_frame_colours(shot.crop(*run.window)))
+                self.assertTrue(h.only_frame_colours(shot.crop(*run.window)))
                 bar_height = BAR_HEIGHT * s
                 bar = shot.crop(x, y - bar_height, width, bar_height)
                 ground, count = bar.histogram().most_common(1)[0]
@@ -141,8 +123,8 @@ class Gnome(h.RunTestCase):
                                     "the bar does not end where the plugin ends it")
                 # The title in the middle, the boxes at the right end.
                 box = BOX_WIDTH * s
-                title = ink(bar, width // 2 - 60 * s, 0, 120 * s, bar_height, ground)
-                boxes = {name: ink(bar, width - (k + 1) * box, 0, box, bar_height, ground)
+                title = h.ink(bar, width // 2 - 60 * s, 0, 120 * s, bar_height, ground)
+                boxes = {name: h.ink(bar, width - (k + 1) * box, 0, box, bar_height, ground)
                          for k, name in enumerate(("close", "maximise", "minimise"))}
                 self.assertGreater(len(title), 30 * s * s, "no title text")
                 self.assertGreater(len(boxes["close"]), 10 * s * s, "no close box")

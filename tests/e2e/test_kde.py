@@ -14,7 +14,6 @@ import time
 import harness as h
 import target_gnome as g
 import target_kde as k
-import test_gnome as tg
 from harness import load_tests  # noqa: F401  (keeps only the KDE target's cases)
 
 SCALES = (1, 2, 1.5)
@@ -92,7 +91,7 @@ class Kde(h.RunTestCase):
                 self.assertIsNone(h.uneven_block(shot, x0, y0, f), run.describe())
                 self.assertEqual(shot.bounding_box(shot.pack(GREY)), (x0, y0, 640 * f, 480 * f))
                 margin = (BLACK,) if (x0, y0) != (0, 0) else ()
-                self.assertTrue(tg.only_frame_colours(shot, *margin),
+                self.assertTrue(h.only_frame_colours(shot, *margin),
                                 [hex(v) for v in shot.histogram()][:10])
 
                 # KWin's bar right above the window, as wide: the title in its
@@ -107,11 +106,11 @@ class Kde(h.RunTestCase):
                     top -= 1
                 bar = screen.crop(x, top, width, y - top)
                 self.assertGreaterEqual(bar.height, 20 * s, "the bar is %d high" % bar.height)
-                title = tg.ink(bar, width // 2 - 60, 0, 120, bar.height, ground)
+                title = h.ink(bar, width // 2 - 60, 0, 120, bar.height, ground)
                 self.assertGreater(len(title), 30 * s * s, "no title text")
                 right = round(100 * s)
                 edge = round(4 * s)  # the outline KWin draws down the window's side
-                boxes = ink_groups(tg.ink(bar, width - right, 0, right - edge, bar.height, ground),
+                boxes = ink_groups(h.ink(bar, width - right, 0, right - edge, bar.height, ground),
                                    gap=round(4 * s))
                 self.assertEqual(len(boxes), 2, "boxes at the bar's right end: %r" % boxes)
 

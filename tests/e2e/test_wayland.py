@@ -126,6 +126,26 @@ class WaylandWindow(WaylandTestCase):
         self.assertLessEqual(frames, 60 * elapsed * 1.1 + 10, run.describe())
         self.assertEqual(run.stderr(), "")
 
+    def test_sways_own_caption_bar_with_the_title(self):
+        # sway's own borders, not the tests' plain ones: a floating window it
+        # decorates gets a title bar, with the title the program set.
+        sway = self.sway(config=["default_border normal", "default_floating_border normal"])
+        run = self.start_run(display=sway)
+        run.wait_for_colour_at(*h.CENTRE, h.HUB)
+        view = run.view()
+        self.assertEqual((view["name"], view["border"]), ("brelvo", "normal"))
+        self.assertEqual(run.geometry()[2:], h.CLIENT_SIZE)
+        # The bar's place, on the workspace of the one output at (0, 0).
+        deco = view["deco_rect"]
+        self.assertGreaterEqual(deco["height"], 12, "no title bar above the window: %r" % deco)
+        self.assertEqual(deco["y"] + deco["height"], view["rect"]["y"])
+        bar = sway.screenshot(region=(deco["x"], deco["y"], deco["width"], deco["height"]),
+                              save_as="wayland_sway_caption_bar")
+        ground = bar.histogram().most_common(1)[0][0]
+        self.assertNotEqual(bar.unpack(ground), GREY)
+        self.assertGreater(len(h.ink(bar, 0, 0, bar.width, bar.height, ground)), 30, "no title")
+        self.end_with_escape(run)
+
     def test_a_still_picture_commits_nothing_until_it_changes(self):
         started = time.monotonic()
         run = self.new_run(STILL)
