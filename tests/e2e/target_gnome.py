@@ -207,40 +207,57 @@ def find_area(shot, value, width, height):
 
 class GnomeRun(h.Run):
     """A run whose window is found on the screen: the frame's area in its
-    background colour, of the frame's size at the scale it is drawn at."""
+    background colour, of the frame's size at the whole factor it is drawn at,
+    and in a window the 640 x 480 units around it (at 150 %, the frame at 1 x
+    centred on black in 960 x 720)."""
 
     def frame_scale(self):
-        """Device pixels per frame pixel: the monitor's scale in a window, the
-        largest whole factor that fits the monitor on the full screen."""
+        """Device pixels per frame pixel: the largest whole factor of the
+        monitor's scale in a window, the largest whole factor that fits the
+        monitor on the full screen."""
         _, full = frame_colour(self.args)
         if not full:
-            return self.display.scale
+            return max(1, int(self.display.scale))
         width, height = self.display.device_size
         return max(1, min(width // 640, height // 480))
 
+    def window_around(self, frame):
+        """The window, in device pixels of the screen, around the frame found."""
+        x, y, width, height = frame
+        if frame_colour(self.args)[1]:
+            return frame
+        s = self.display.scale
+        outer = (round(640 * s), round(480 * s))
+        return (x - (outer[0] - width) // 2, y - (outer[1] - height) // 2) + outer
+
+    def has_focus(self, shot, window):
+        """Whether a window shows that it has the focus, as a user waits for
+        before pressing a key: its caption bar, where it has one, says so."""
+        if "caption bar: none" in self.log_text():
+            return True
+        x, y = window[:2]
+        return shot.rgb(x + 2, y - round(BAR_HEIGHT * self.display.scale) + 2) == ACTIVE_BAR
+
     def wait_for_window(self, timeout=30):
         colour, full = frame_colour(self.args)
-        scale = self.frame_scale()
+        f = self.frame_scale()
 
         def find():
             self._ended_early()
             shot = self.display.screenshot()
-            found = find_area(shot, shot.pack(colour), 640 * scale, 480 * scale)
-            # In a window, once it has the focus, as a user waits for it before
-            # pressing a key: its caption bar, where it has one, says so.
-            if found and not full and "caption bar: none" not in self.log_text():
-                x, y = found[:2]
-                if shot.rgb(x + 2, y - BAR_HEIGHT * scale + 2) != ACTIVE_BAR:
-                    return None
-            return found
+            found = find_area(shot, shot.pack(colour), 640 * f, 480 * f)
+            if not found:
+                return None
+            window = self.window_around(found)
+            return window if full or self.has_focus(shot, window) else None
 
         try:
             self.window = h.wait_until(find, timeout, "the frame of " + self.target.title, 0.1)
         except AssertionError:
-            self.display.screenshot(save_as="gnome_no_frame_scale_%d" % self.display.scale)
-            raise AssertionError("no frame of %s on the screen (in a window: under a caption "
-                                 "bar in the colour of one with the focus)%s"
-                                 % (self.target.title, self.describe())) from None
+            self.display.screenshot(save_as="%s_no_frame_scale_%g"
+                                    % (self.target.name, self.display.scale))
+            raise AssertionError("no frame of %s on the screen (in a window: one with the "
+                                 "focus)%s" % (self.target.title, self.describe())) from None
         return self.window
 
     def focus(self):
@@ -253,10 +270,10 @@ class GnomeRun(h.Run):
 
     def geometry(self):
         """In the desktop's units, as on sway."""
-        return tuple(v // self.display.scale for v in self.window)
+        return tuple(round(v / self.display.scale) for v in self.window)
 
     def screenshot(self, save_as=None):
-        """The frame's area, in device pixels."""
+        """The window's area (in full screen the frame's), in device pixels."""
         return self.display.screenshot(save_as=save_as).crop(*self.window)
 
 

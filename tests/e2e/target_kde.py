@@ -134,46 +134,11 @@ class Kwin(g.Mutter):
 
 
 class KdeRun(g.GnomeRun):
-    """A run whose window is found on the screen, as under GNOME: the frame's
-    area in its background colour, drawn at the largest whole factor of the
-    scale (at 150 %, at 1 x, centred on black in its 960 x 720 window)."""
+    """A run whose window is found on the screen, as under GNOME."""
 
-    def frame_scale(self):
-        _, full = g.frame_colour(self.args)
-        if not full:
-            return max(1, int(self.display.scale))
-        width, height = self.display.device_size
-        return max(1, min(width // 640, height // 480))
-
-    def wait_for_window(self, timeout=30):
-        colour, _ = g.frame_colour(self.args)
-        f = self.frame_scale()
-
-        def find():
-            self._ended_early()
-            shot = self.display.screenshot()
-            return g.find_area(shot, shot.pack(colour), 640 * f, 480 * f)
-
-        try:
-            self.frame = h.wait_until(find, timeout, "the frame of " + self.target.title, 0.1)
-        except AssertionError:
-            self.display.screenshot(save_as="kde_no_frame_scale_%g" % self.display.scale)
-            raise AssertionError("no frame of %s on the screen%s"
-                                 % (self.target.title, self.describe())) from None
-        # In a window, the window around it in device pixels: 640 x 480 units
-        # at the scale, the frame in its middle.
-        x, y, width, height = self.frame
-        self.window = self.frame
-        if not g.frame_colour(self.args)[1]:
-            s = self.display.scale
-            outer = (round(640 * s), round(480 * s))
-            self.window = (x - (outer[0] - width) // 2, y - (outer[1] - height) // 2) + outer
-        return self.window
-
-    def geometry(self):
-        """In the desktop's units."""
-        s = self.display.scale
-        return tuple(round(v / s) for v in self.window)
+    def has_focus(self, shot, window):
+        """KWin gives a new window the focus; its bar's colours are Breeze's."""
+        return True
 
     def close_window(self):
         raise NotImplementedError("KWin runs here without its global shortcuts (Alt+F4)")
