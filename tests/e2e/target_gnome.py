@@ -104,10 +104,14 @@ class Mutter(h.Session):
         (not on the last pixel, where mutter finds no surface under it)."""
         self.xvfb.pointer_to(self.device_size[0] - 16, self.device_size[1] - 16)
 
+    # The name of the window on the Xvfb that the compositor shows its output in.
+    output_window = "mutter"
+
     def _output_shown(self):
-        """Whether the window mutter draws its monitor in is mapped on the Xvfb."""
+        """Whether the window the compositor draws its monitor in is mapped on
+        the Xvfb."""
         tree = self.xvfb.x(["xwininfo", "-root", "-children"], check=False).stdout
-        found = re.search(r'^\s*(0x[0-9a-f]+) "mutter"', tree, re.M)
+        found = re.search(r'^\s*(0x[0-9a-f]+) "%s' % re.escape(self.output_window), tree, re.M)
         if not found:
             return False
         info = self.xvfb.x(["xwininfo", "-id", found.group(1)], check=False).stdout
@@ -150,6 +154,13 @@ class Mutter(h.Session):
         self.xvfb.pointer_to(x, y)
         self.xvfb.x(["xdotool", "click", "1"])
         self.park_pointer()
+
+    def away(self):
+        """To another workspace, with mutter's own keys."""
+        self.tap("ctrl+alt+Right")
+
+    def back(self):
+        self.tap("ctrl+alt+Left")
 
     # --- the keyboard: the Xvfb's, which mutter's seat takes
 
@@ -220,6 +231,12 @@ class GnomeRun(h.Run):
             return max(1, int(self.display.scale))
         width, height = self.display.device_size
         return max(1, min(width // 640, height // 480))
+
+    def frame_centre(self):
+        """The frame's centre in the window's screenshot, in device pixels."""
+        f = self.frame_scale()
+        width, height = self.window[2:]
+        return (width - 640 * f) // 2 + 320 * f, (height - 480 * f) // 2 + 240 * f
 
     def window_around(self, frame):
         """The window, in device pixels of the screen, around the frame found."""

@@ -34,8 +34,8 @@ OUTPUT_SIZE = (1024, 768)  # in the desktop's units
 class Kwin(g.Mutter):
     """Nested KWin for one test class or case, at a scale, whole or fractional.
 
-    Offers what the shared tests ask of a display, as Mutter does, and
-    show_desktop(n): the n-th virtual desktop (of two) shown."""
+    Offers what the shared tests ask of a display, as Mutter does; away() and
+    back() go to the other virtual desktop (of two) and back."""
 
     def __init__(self, scale=1, size=OUTPUT_SIZE):
         super().__init__(scale=scale, size=size)
@@ -114,6 +114,13 @@ class Kwin(g.Mutter):
         env.update(overrides)
         return env
 
+    def away(self):
+        """To the other virtual desktop, as the pager goes there."""
+        self.show_desktop(2)
+
+    def back(self):
+        self.show_desktop(1)
+
     def show_desktop(self, number):
         """The virtual desktop `number` (1 or 2) shown, as the pager shows it."""
         subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
@@ -121,13 +128,7 @@ class Kwin(g.Mutter):
                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
                        capture_output=True, check=True, timeout=30)
 
-    def _output_shown(self):
-        tree = self.xvfb.x(["xwininfo", "-root", "-children"], check=False).stdout
-        found = re.search(r'^\s*(0x[0-9a-f]+) "KDE Wayland Compositor', tree, re.M)
-        if not found:
-            return False
-        info = self.xvfb.x(["xwininfo", "-id", found.group(1)], check=False).stdout
-        return "IsViewable" in info
+    output_window = "KDE Wayland Compositor"
 
     def server_log(self):
         return self._read_log("kwin.log", 4000)

@@ -1,15 +1,16 @@
-"""The Linux program under GNOME's compositor, mutter 43, nested on Xvfb with
-XWayland on, as in a GNOME session: DISPLAY and WAYLAND_DISPLAY both set, and
-the program native on Wayland all the same. mutter draws no caption bars for
-Wayland windows (it offers no xdg-decoration), so the bar is the program's own,
-drawn by libdecor's plugin. Each case runs at scale 1 and at scale 2: the
-window, its exact pixels, turning and keys; the caption bar with its title and
-boxes; the close box and the minimise box, each clicked once; a second copy;
-full screen and back; and, without libdecor's plugin, no bar and no failure.
-What a user sees is the Xvfb's root window (xwd); the pointer and the keys are
-xdotool's on that Xvfb (target_gnome.py). mutter 43 gives Wayland clients no
-fractional scale (it has no wp_fractional_scale_manager_v1: at 1.5 a window is
-told 2 and shrunk), so whole scales are all there is to test here.
+"""The Linux program under GNOME's compositor, mutter (43 on Debian 12, 48 on
+Debian 13), nested on Xvfb with XWayland on, as in a GNOME session: DISPLAY and
+WAYLAND_DISPLAY both set, and the program native on Wayland all the same.
+mutter draws no caption bars for Wayland windows (it offers no xdg-decoration),
+so the bar is the program's own, drawn by libdecor's plugin. Each case runs at
+scale 1 and at scale 2: the window, its exact pixels, turning and keys; the
+caption bar with its title and boxes; the close box and the minimise box, each
+clicked once; without libdecor's plugin, no bar and no failure; and, as under
+KDE (nested_desktop.py), a second copy and full screen, away to another
+workspace and back. What a user sees is the Xvfb's root window (xwd); the
+pointer and the keys are xdotool's on that Xvfb (target_gnome.py). Fractional
+scales have no case here: mutter 43 tells a window 2 and shrinks it, and mutter
+48 nested shows its stage at the logical size (docs/testing.md).
 """
 
 import os
@@ -18,14 +19,13 @@ import tempfile
 import time
 
 import harness as h
+import nested_desktop as nd
 import target_gnome as g
 from harness import load_tests  # noqa: F401  (keeps only the GNOME target's cases)
 
 SCALES = (1, 2)
 GREY = (127, 127, 127)
-BLACK = (0, 0, 0)
 BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
-FULL = [0.4, 127, 127, 127, 0.01, 1, 1]
 # libdecor's plugin draws a bar BAR_HEIGHT units high, its boxes 32 units wide
 # at its right end: minimise, maximise, close.
 BAR_HEIGHT = g.BAR_HEIGHT
@@ -38,27 +38,11 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-class Gnome(h.RunTestCase):
+class Gnome(nd.NestedDesktopCases):
     """A mutter at each scale for the class; each case starts its own runs."""
 
     target = g.GNOME
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.desktops = []
-        try:
-            for scale in SCALES:
-                cls.desktops.append(g.Mutter(scale=scale))
-                cls.desktops[-1].start()
-        except BaseException:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        for mutter in cls.desktops:
-            mutter.stop()
+    scales = SCALES
 
     def bar_point(self, run, right):
         """A point of the caption bar, `right` units left of the window's right
@@ -210,54 +194,6 @@ class Gnome(h.RunTestCase):
                 self.assertAlmostEqual(h.opaque_pixels(run.screenshot(), GREY) / size, 1.0,
                                        delta=0.3)
                 self.end_with_escape(run)
-
-    def test_a_second_copy_ends_at_once_with_0(self):
-        for mutter in self.desktops:
-            with self.subTest(scale=mutter.scale):
-                s = mutter.scale
-                first = self.start_run(display=mutter)
-                second = self.new_run(display=mutter)
-                started = time.monotonic()
-                second.start()
-                self.assertEqual(second.wait_for_exit(), 0, second.describe())
-                self.assertLess(time.monotonic() - started, self.target.gives_up_within)
-                self.assertEqual(second.log_text(), "", "the second copy touched its log")
-                self.assertEqual(second.stderr().splitlines(),
-                                 ["brelvo: another copy is already running on this display"])
-                h.turning(first, first.screenshot().pack(h.ARM), centre=(320 * s, 240 * s))
-                self.end_with_escape(first)
-
-    def test_full_screen_without_a_caption_bar_and_back(self):
-        grey = h.widen_565(h.reduce_565(GREY))
-        colours = {BLACK, grey} | {h.widen_565(h.reduce_565(c)) for c in (h.HUB, h.ARM, h.FLAG)}
-        for mutter in self.desktops:
-            with self.subTest(scale=mutter.scale):
-                run = self.new_run(FULL, display=mutter)
-                run.start()
-                run.wait_for_window()
-                f = run.frame_scale()
-                width, height = mutter.screen_size()
-                frame = ((width - 640 * f) // 2, (height - 480 * f) // 2, 640 * f, 480 * f)
-
-                def alone(shot):
-                    return (g.find_area(shot, shot.pack(grey), 640 * f, 480 * f) == frame
-                            and {shot.unpack(v) for v in shot.histogram()} <= colours)
-
-                # mutter tells a window that the pointer is over it, which it must
-                # know to hide the cursor, only once the pointer moves.
-                mutter.move_pointer()
-                shot = run.wait_for_shot(alone, "the frame alone on black", root=True)
-                mutter.screenshot(save_as="gnome_full_scale_%d" % mutter.scale)
-                self.assertIsNone(h.uneven_block(shot, frame[0], frame[1], f))
-                # Another workspace and back, with mutter's own keys.
-                mutter.tap("ctrl+alt+Right")
-                run.wait_for_log_line(r"^window inactive: holding$")
-                mutter.tap("ctrl+alt+Left")
-                run.wait_for_log_line(r"^window active again$")
-                mutter.move_pointer()
-                run.wait_for_shot(alone, "the frame alone on black again", root=True)
-                run.hold_key("Escape")
-                self.assertEqual(run.wait_for_exit(), 0, run.describe())
 
 
 if __name__ == "__main__":

@@ -1,18 +1,17 @@
 """The Linux program under KDE Plasma's compositor, KWin 6, nested on Xvfb
-with the Xvfb's DISPLAY beside WAYLAND_DISPLAY: the program native on Wayland
-all the same, under the caption bar KWin draws (Breeze) when asked through
+with XWayland on, as in a Plasma session: DISPLAY and WAYLAND_DISPLAY both set,
+and the program native on Wayland all the same, under the caption bar KWin draws (Breeze) when asked through
 xdg-decoration. Each case runs at scale 1, 2 and 1.5, the last a fractional
 scale as Plasma users set 150 % (wp_fractional_scale_v1): the window, its exact
 pixels and the buffers it sends, turning and keys, the caption bar with its
-title, a minimise and a close box; a second copy; full screen, away to the
-other virtual desktop and back. What a user sees is the Xvfb's root window
-(xwd); the keys are xdotool's on that Xvfb (target_kde.py).
+title, a minimise and a close box; and, as under GNOME (nested_desktop.py), a
+second copy and full screen, away to the other virtual desktop and back. What
+a user sees is the Xvfb's root window (xwd); the keys are xdotool's on that
+Xvfb (target_kde.py).
 """
 
-import time
-
 import harness as h
-import target_gnome as g
+import nested_desktop as nd
 import target_kde as k
 from harness import load_tests  # noqa: F401  (keeps only the KDE target's cases)
 
@@ -20,7 +19,6 @@ SCALES = (1, 2, 1.5)
 GREY = (127, 127, 127)
 BLACK = (0, 0, 0)
 BIG_STEPS = [0.4, 127, 127, 127, 0.05, 1]
-FULL = [0.4, 127, 127, 127, 0.01, 1, 1]
 
 
 def ink_groups(points, gap):
@@ -36,27 +34,11 @@ def ink_groups(points, gap):
     return groups
 
 
-class Kde(h.RunTestCase):
+class Kde(nd.NestedDesktopCases):
     """A KWin at each scale for the class; each case starts its own runs."""
 
     target = k.KDE
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.desktops = []
-        try:
-            for scale in SCALES:
-                cls.desktops.append(k.Kwin(scale=scale))
-                cls.desktops[-1].start()
-        except BaseException:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        for kwin in cls.desktops:
-            kwin.stop()
+    scales = SCALES
 
     def test_native_window_exact_under_kwins_caption_bar_turning_and_keys(self):
         for kwin in self.desktops:
@@ -128,54 +110,6 @@ class Kde(h.RunTestCase):
                 self.assertEqual(h.turning(run, arm, centre=centre), -1)
                 self.end_with_escape(run)
                 self.assertEqual(run.stderr().count("brelvo:"), 0, run.stderr()[-2000:])
-
-    def test_a_second_copy_ends_at_once_with_0(self):
-        for kwin in self.desktops:
-            with self.subTest(scale=kwin.scale):
-                first = self.start_run(display=kwin)
-                f = first.frame_scale()
-                x0 = (round(640 * kwin.scale) - 640 * f) // 2
-                y0 = (round(480 * kwin.scale) - 480 * f) // 2
-                second = self.new_run(display=kwin)
-                started = time.monotonic()
-                second.start()
-                self.assertEqual(second.wait_for_exit(), 0, second.describe())
-                self.assertLess(time.monotonic() - started, self.target.gives_up_within)
-                self.assertEqual(second.log_text(), "", "the second copy touched its log")
-                self.assertEqual(second.stderr().splitlines(),
-                                 ["brelvo: another copy is already running on this display"])
-                h.turning(first, first.screenshot().pack(h.ARM),
-                          centre=(x0 + 320 * f, y0 + 240 * f))
-                self.end_with_escape(first)
-
-    def test_full_screen_away_to_the_other_desktop_and_back(self):
-        grey = h.widen_565(h.reduce_565(GREY))
-        colours = {BLACK, grey} | {h.widen_565(h.reduce_565(c)) for c in (h.HUB, h.ARM, h.FLAG)}
-        for kwin in self.desktops:
-            with self.subTest(scale=kwin.scale):
-                run = self.new_run(FULL, display=kwin)
-                run.start()
-                run.wait_for_window()
-                f = run.frame_scale()
-                width, height = kwin.screen_size()
-                frame = ((width - 640 * f) // 2, (height - 480 * f) // 2, 640 * f, 480 * f)
-
-                def alone(shot):
-                    return (g.find_area(shot, shot.pack(grey), 640 * f, 480 * f) == frame
-                            and {shot.unpack(v) for v in shot.histogram()} <= colours)
-
-                kwin.move_pointer()  # the cursor hides once the pointer moves over it
-                shot = run.wait_for_shot(alone, "the frame alone on black", root=True)
-                kwin.screenshot(save_as="kde_full_scale_%g" % kwin.scale)
-                self.assertIsNone(h.uneven_block(shot, frame[0], frame[1], f))
-                kwin.show_desktop(2)
-                run.wait_for_log_line(r"^window inactive: holding$")
-                kwin.show_desktop(1)
-                run.wait_for_log_line(r"^window active again$")
-                kwin.move_pointer()
-                run.wait_for_shot(alone, "the frame alone on black again", root=True)
-                run.hold_key("Escape")
-                self.assertEqual(run.wait_for_exit(), 0, run.describe())
 
 
 if __name__ == "__main__":
