@@ -38,6 +38,18 @@ class NestedDesktopCases(h.RunTestCase):
         for desktop in cls.desktops:
             desktop.stop()
 
+    def start_native(self, desktop, args):
+        """A run started on the desktop, libwayland's log on its standard error,
+        its window up, and native on Wayland though XWayland's DISPLAY is set."""
+        run = self.new_run(args, display=desktop)
+        run.env["WAYLAND_DEBUG"] = "client"
+        run.start()
+        run.wait_for_window()
+        self.assertIn('platform: Wayland, the compositor at "%s" answered '
+                      '(SDL_VIDEODRIVER=x11 takes X11 on DISPLAY "%s")'
+                      % (desktop.env()["WAYLAND_DISPLAY"], desktop.x_display), run.log_lines())
+        return run
+
     def test_a_second_copy_ends_at_once_with_0(self):
         for desktop in self.desktops:
             with self.subTest(scale=desktop.scale):

@@ -55,14 +55,8 @@ class Gnome(nd.NestedDesktopCases):
         for mutter in self.desktops:
             with self.subTest(scale=mutter.scale):
                 s = mutter.scale
-                run = self.new_run(BIG_STEPS, display=mutter)
-                run.env["WAYLAND_DEBUG"] = "client"  # what it sends, on its standard error
-                run.start()
-                run.wait_for_window()
+                run = self.start_native(mutter, BIG_STEPS)
                 lines = run.log_lines()
-                self.assertIn('platform: Wayland, the compositor at "%s" answered '
-                              '(SDL_VIDEODRIVER=x11 takes X11 on DISPLAY "%s")'
-                              % (g.SOCKET, mutter.x_display), lines)
                 self.assertTrue([l for l in lines if re.match(r"scale: %d \(output " % s, l)],
                                 run.describe())
                 self.assertEqual(run.geometry()[2:], h.CLIENT_SIZE)

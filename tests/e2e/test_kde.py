@@ -44,14 +44,8 @@ class Kde(nd.NestedDesktopCases):
         for kwin in self.desktops:
             with self.subTest(scale=kwin.scale):
                 s = kwin.scale
-                run = self.new_run(BIG_STEPS, display=kwin)
-                run.env["WAYLAND_DEBUG"] = "client"  # what it sends, on its standard error
-                run.start()
-                run.wait_for_window()
+                run = self.start_native(kwin, BIG_STEPS)
                 lines = run.log_lines()
-                self.assertIn('platform: Wayland, the compositor at "%s" answered '
-                              '(SDL_VIDEODRIVER=x11 takes X11 on DISPLAY "%s")'
-                              % (k.SOCKET, kwin.x_display), lines)
                 self.assertIn("caption bar: drawn by the compositor (xdg-decoration, server side)",
                               lines)
                 self.assertEqual([l for l in lines if l.startswith("scale: ")][-1:],
