@@ -72,16 +72,16 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$here/build/sanitize" -DCMAKE_BUILD_TY
     -DBRELVO_SANITIZE=ON -DBRELVO_FUZZ=ON "${suite[@]}" >/dev/null
 cmake --build "$here/build/sanitize" -j"$jobs"
 
+# The system's libraries (SDL's, the OpenGL driver it loads and unloads before
+# the leak check) have no frame pointers, so the fast unwinder records a leak of
+# theirs as a frame or two that no suppression can match. The slow unwinder
+# records the frames below, down to the library functions the suppressions name.
+export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0
+
 echo "== Short fuzz runs (${fuzz_seconds}s each)"
 BRELVO_FUZZ_BUILD="$here/build/sanitize" "$here/fuzz/run_fuzz.sh" all "$fuzz_seconds"
 
-# The OpenGL libraries SDL loads (and unloads before the leak check) have no
-# frame pointers, so the fast unwinder records a leak of theirs as one frame in
-# an "<unknown module>" that no suppression can match. The slow unwinder records
-# the frames below, down to the library functions the suppressions name. The fuzz
-# runs above keep the fast one: they load no such libraries.
-ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 \
-    ctest --test-dir "$here/build/sanitize" --output-on-failure
+ctest --test-dir "$here/build/sanitize" --output-on-failure
 
 echo "== Packages: the .deb and the Windows zip, and what they hold"
 # Installing them on a fresh system is tools/test_install.sh's (root, minutes).
