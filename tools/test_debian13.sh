@@ -57,7 +57,7 @@ if [ "$(. /etc/os-release && echo "$VERSION_CODENAME")" = trixie ]; then
 fi
 source "$here/tools/ensure_packages.sh"
 source "$here/tools/debian_system.sh"
-ensure_packages debootstrap
+ensure_packages debootstrap git  # git: the checkout's files are what it lists
 trap leave_systems EXIT
 
 new_system "$(pristine_system trixie "$(dpkg --print-architecture)")" trixie
