@@ -24,7 +24,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ "${1:-}" = --inside ]; then
     cd "$here"
     source tools/ensure_packages.sh
-    ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${KDE_TEST_PACKAGES[@]}"
+    ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+        "${KDE_TEST_PACKAGES[@]}"
     jobs=$(nproc)
     suite=()  # the BMP Suite run, where the outside copied one in
     if [ -d /build/bmpsuite ]; then suite=(-DBRELVO_BMPSUITE_DIR=/build/bmpsuite); fi
