@@ -151,8 +151,9 @@ class Faults(h.RunTestCase):
             before = reloads()
             self.change_desktop(display, OTHER if turn % 2 == 0 else HOME)
             try:
+                # Generous: under load Wine 10 has taken over 10 s to pass one on.
                 h.wait_until(lambda: STOPPED.search(run.stderr()) or reloads() > before,
-                             10, "the desktop's change logged")
+                             30, "the desktop's change logged")
             except AssertionError:
                 break
         self.end_with_escape(run)
