@@ -151,7 +151,7 @@ class Faults(h.RunTestCase):
             before = reloads()
             self.change_desktop(display, OTHER if turn % 2 == 0 else HOME)
             try:
-                # Generous: under load Wine 10 has taken over 10 s to pass one on.
+                # Generous: on a loaded machine Wine 10 once logged none within 10 s.
                 h.wait_until(lambda: STOPPED.search(run.stderr()) or reloads() > before,
                              30, "the desktop's change logged")
             except AssertionError:
