@@ -52,7 +52,12 @@ sys.exit(1 if faults else 0)
 PY
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$work/zip"
 exe="$work/zip/brelvo-${version}-win64/brelvo.exe"
-file -b "$exe" | grep -q 'PE32+ executable (GUI) x86-64' || fail "brelvo.exe: $(file -b "$exe")"
+# A 64-bit Windows GUI program, in either file's words: "PE32+ executable (GUI)
+# x86-64" (Debian 12), "PE32+ executable for MS Windows 5.02 (GUI), x86-64" (13).
+kind=$(file -b "$exe")
+for word in 'PE32+ executable' '(GUI)' 'x86-64'; do
+    [[ $kind == *"$word"* ]] || fail "brelvo.exe: $kind"
+done
 # Nothing beside it: every DLL it imports is one Windows itself has.
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 for dll in $dlls; do
